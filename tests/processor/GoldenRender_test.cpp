@@ -69,7 +69,7 @@ namespace
     juce::uint64 render (const GoldenCase& c, bool portableFilterPair = false)
     {
         P p;
-        p.portableFilterPair = portableFilterPair;
+        p.echoChain.portableFilterPair = portableFilterPair;
         p.randomGenerator.setSeed (1234);   // the randomize by controller draws the same values every run
         p.prepareToPlay (c.rate, c.blockSize);
         for (const auto& s : c.settings)

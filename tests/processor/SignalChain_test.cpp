@@ -209,13 +209,13 @@ TEST (SignalChain, SyncedSixteenthSetsDelayGlideAndStutterLengthsInSamples)
     juce::MidiBuffer midi;
     processor.processBlock (empty, midi);
 
-    EXPECT_FLOAT_EQ (processor.mainDelay[0]->targetDelay, 5512.5f);
-    EXPECT_EQ (processor.mainDelay[0]->glideCount, 11025);
-    EXPECT_FLOAT_EQ (processor.mainDelay[1]->targetDelay, 8268.75f);
-    EXPECT_EQ (processor.mainDelay[1]->glideCount, 16537);
-    EXPECT_EQ (processor.stutterUnit[0]->loopLength, 4134);
-    EXPECT_EQ (processor.stutterUnit[1]->loopLength, 6201);
-    EXPECT_FLOAT_EQ (processor.stutterUnit[0]->requestedHoldLength, 4134.0f * 8.0f);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[0]->targetDelay, 5512.5f);
+    EXPECT_EQ (processor.echoChain.mainDelay[0]->glideCount, 11025);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[1]->targetDelay, 8268.75f);
+    EXPECT_EQ (processor.echoChain.mainDelay[1]->glideCount, 16537);
+    EXPECT_EQ (processor.echoChain.stutterUnit[0]->loopLength, 4134);
+    EXPECT_EQ (processor.echoChain.stutterUnit[1]->loopLength, 6201);
+    EXPECT_FLOAT_EQ (processor.echoChain.stutterUnit[0]->requestedHoldLength, 4134.0f * 8.0f);
 }
 
 TEST (SignalChain, SlowTempoWholeNoteIsHalvedToFit)
@@ -233,8 +233,8 @@ TEST (SignalChain, SlowTempoWholeNoteIsHalvedToFit)
     processor.processBlock (empty, midi);
 
     EXPECT_EQ (processor.currentBpm, 10.0f);
-    EXPECT_FLOAT_EQ (processor.mainDelay[0]->targetDelay, 529200.0f);
-    EXPECT_LT (processor.mainDelay[1]->targetDelay, (float) processor.mainDelay[1]->length);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[0]->targetDelay, 529200.0f);
+    EXPECT_LT (processor.echoChain.mainDelay[1]->targetDelay, (float) processor.echoChain.mainDelay[1]->length);
 
     head.bpm = 0.0;   // no usable tempo falls back to 120
     processor.processBlock (empty, midi);
@@ -251,9 +251,9 @@ TEST (SignalChain, DenormalOffsetAlternatesFromTheFirstBlock)
     juce::MidiBuffer midi;
 
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.denormalOffset, -1.0e-25f);
+    EXPECT_EQ (processor.echoChain.denormalOffset, -1.0e-25f);
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.denormalOffset, 1.0e-25f);
+    EXPECT_EQ (processor.echoChain.denormalOffset, 1.0e-25f);
 }
 
 TEST (SignalChain, DryPathAndGainWithoutWetSignal)
@@ -275,7 +275,7 @@ TEST (SignalChain, DryPathAndGainWithoutWetSignal)
         processor.processBlock (buffer, midi);
     }
 
-    const float gain = processor.smoothedOutputGain;
+    const float gain = processor.echoChain.smoothedOutputGain;
     EXPECT_NEAR (gain, std::pow (10.0f, 0.3f), 1.0e-3f);
     EXPECT_NEAR (buffer.getMagnitude (0, 512), 1.995f, 2.0e-3f);
 
@@ -324,8 +324,8 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
     // Settle the smoothers and the glide toward the set time on silence.
     corvanteelTest::processSilence (processor, 44100 * 12, 512);
 
-    const float delay = processor.mainDelay[0]->currentDelay;
-    ASSERT_EQ (delay, processor.mainDelay[0]->targetDelay);
+    const float delay = processor.echoChain.mainDelay[0]->currentDelay;
+    ASSERT_EQ (delay, processor.echoChain.mainDelay[0]->targetDelay);
 
     const int length = 3 * (int) delay + 64;
     juce::AudioBuffer<float> buffer (2, length);
@@ -372,7 +372,7 @@ TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
 
     const int expected[] = { 48000, 72000 };        // Stereo_Separation at 50 % on the right
     for (int c = 0; c < 2; ++c)
-        ASSERT_EQ (processor.mainDelay[c]->currentDelay, (float) expected[c]) << c;
+        ASSERT_EQ (processor.echoChain.mainDelay[c]->currentDelay, (float) expected[c]) << c;
 
     juce::AudioBuffer<float> buffer (2, 80000);
     buffer.clear();
