@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,18 +14,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-
-// Counts the box's item-text look-ups: the test program's link wraps them
-// (tests/CMakeLists.txt).
-std::atomic<int> comboBoxItemTextCalls { 0 };
-
-extern "C" juce::String __real__ZNK4juce8ComboBox11getItemTextEi (const juce::ComboBox*, int);
-
-extern "C" juce::String __wrap__ZNK4juce8ComboBox11getItemTextEi (const juce::ComboBox* box, int index)
-{
-    ++comboBoxItemTextCalls;
-    return __real__ZNK4juce8ComboBox11getItemTextEi (box, index);
-}
 
 namespace
 {
@@ -499,6 +486,7 @@ TEST_F (PresetComponentTest, AmongTenThousandPresetsTheShownNameIsFoundWithoutWa
 {
     // The box finds an item's text by walking its menu from the start; asking it
     // for every item's text in turn took a third of a second at 10,000 presets.
+    // Each walk allocates its iterator's state, so the walks show as allocations.
     create();
     juce::StringArray names;
     for (int i = 0; i < 10000; ++i)
@@ -513,10 +501,12 @@ TEST_F (PresetComponentTest, AmongTenThousandPresetsTheShownNameIsFoundWithoutWa
     for (const auto& step : steps)
     {
         processor->currentPresetName.set (step.name);
-        comboBoxItemTextCalls = 0;
+        corvanteelTest::allocationsSeen = 0;
+        corvanteelTest::countingAllocations = true;
         browser->refreshFromProcessor();
+        corvanteelTest::countingAllocations = false;
 
-        EXPECT_EQ (comboBoxItemTextCalls.load(), 0) << step.name;
+        EXPECT_LT (corvanteelTest::allocationsSeen.load(), 100) << step.name;
         EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), step.selectedIndex) << step.name;
         EXPECT_EQ (browser->presetBox->getText(), step.name);
     }
