@@ -127,10 +127,19 @@ public:
     /** The full path of the file the pending request names, or empty. Message thread. */
     juce::String pendingPresetFilePath() const;
 
+    /** What loadPendingPresetFile did: whether a request was pending, the file it
+        named and whether that file was applied. */
+    struct PresetLoad
+    {
+        bool attempted = false;
+        bool applied = false;
+        juce::String path;
+    };
+
     /** Loads and applies the pending preset file, if any, and lowers the request
         whatever the outcome. Message thread: the editor's refresh calls it, and
-        the processor itself while no editor is open. Returns whether a file was applied. */
-    bool loadPendingPresetFile();
+        the processor itself while no editor is open. */
+    PresetLoad loadPendingPresetFile();
 
     /** Told by each editor as it opens and closes (message thread): while one is
         open its refresh loads pending preset files, otherwise the processor does. */
@@ -152,6 +161,11 @@ public:
         Randomize is a momentary press that only the next block serves: a press still
         pending when the state is saved must not randomize every later restore. */
     float storedParameterValue (int index) const noexcept;
+
+    /** Applies a value read from a preset file or a host state: through the
+        host-notifying call when it lies in [0, 1], and not at all otherwise, so
+        that the host never hears (and records) a value the parameter refused. */
+    void applyStoredParameterValue (int index, float value);
 
     /** The options of the preferences file; its location is given explicitly. */
     static juce::PropertiesFile::Options preferencesOptions();
