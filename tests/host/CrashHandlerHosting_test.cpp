@@ -531,7 +531,13 @@ TEST_F (Vst2CrashHandler, TwoCopiesOfTheLibraryWriteOneReportAndLeaveTheHostsHan
         });
 
         const bool anyAlive = closed.size() < 2;
-        ASSERT_TRUE (WIFEXITED (outcome.status)) << describeStatus (outcome.status);
+
+        if (! WIFEXITED (outcome.status))
+        {
+            ADD_FAILURE() << describeStatus (outcome.status);
+            continue;
+        }
+
         EXPECT_EQ (WEXITSTATUS (outcome.status), hostHandlerExitCode) << describeStatus (outcome.status);
         EXPECT_EQ (outcome.hostHandlerRecord, hostHandlerRan (anyAlive)) << "the host's handler runs once, after the report";
         EXPECT_EQ (countReports (runHome.crashLogFile()), anyAlive ? 1 : 0);
