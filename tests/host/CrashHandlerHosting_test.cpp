@@ -514,6 +514,12 @@ TEST_F (Vst2CrashHandler, TwoCopiesOfTheLibraryWriteOneReportAndLeaveTheHostsHan
             {
                 hosts[copy].reset(); // the host unloads that copy
 
+                if (auto* stillThere = ::dlopen (copies.paths[(size_t) copy].c_str(), RTLD_NOW | RTLD_NOLOAD))
+                {
+                    ::dlclose (stillThere);
+                    return libraryStillLoaded;
+                }
+
                 if (! everyHandlerLiesInALoadedObject())
                     return handlerInNoObject;
             }
