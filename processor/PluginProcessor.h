@@ -7,6 +7,7 @@
 #include "lib/velmo_juce_stutter.h"
 #include "lib/velmo_juce_svf.h"
 #include "lib/velmo_juce_syncDelayNoFeed.h"
+#include "processor/CrashLogInstallation.h"
 #include "processor/ParameterSmoother.h"
 #include "processor/StandaloneTermination.h"
 
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 /** The plug-in's audio processor: the 20 parameters and the host parameter
     interface, the echo chain, MIDI control and learn, the host state, preset
@@ -377,6 +379,9 @@ private:
     class PendingPresetLoader;
     std::unique_ptr<PendingPresetLoader> pendingPresetLoader;
     int openEditors = 0;   // message thread only
+
+    // Last, so that it goes first, right after the destructor's body.
+    std::optional<CrashLogInstallation> crashLogInstallation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentovaAudioProcessor)
 };
