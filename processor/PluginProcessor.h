@@ -293,6 +293,10 @@ private:
     // what other instances wrote meanwhile stays.
     std::array<int, numParameters> preferencesAsRead {};
 
+    // False when the file was there but could not be read: then the destructor
+    // writes only the bindings this instance changed itself.
+    bool preferencesWereRead = false;
+
     /** The requests raised since the last block, in their fixed order: a preset
         index, CLEAR, Randomize, PANIC. */
     void applyPendingRequests();
