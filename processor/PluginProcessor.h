@@ -174,8 +174,7 @@ public:
                            feedbackInput, loopSample, modDelayOutput, wetSum;
 
     // The slow mean of what re-enters each main line, and the coefficient that
-    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out while
-    // the loop's gain at DC is unity or more.
+    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out.
     juce::HeapBlock<float> feedbackDcLevel;
     static constexpr double dcBlockHz = 3.0;
     static float dcCoefficientFor (double sampleRate) noexcept
@@ -333,7 +332,6 @@ private:
     void runStereoChain (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
     void computeAhead (int numAhead, AheadValues&);
     float updateOutputGainTarget() noexcept;
-    float loopGainAtDc() const noexcept;
 
     /** Every 32nd output sample, counted across blocks, the mean of the two
         channels goes into the scope history. */

@@ -293,20 +293,17 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
         otherFeedback = crossFeed * modulated + loopKeep * otherLoop;
     };
 
-    // With Feedback and Modulation_Amount near full the loop's gain at DC reaches
-    // unity and beyond: any offset the loop picks up grows on every pass until it
-    // holds the output at a constant. Only there does what re-enters each main
-    // line lose its slowest part (a gentle high-pass), which takes the loop's gain
-    // below unity up to a few hertz; below unity the loop lets every offset die
-    // away by itself and is left as it is. The mean is followed all along, so the
-    // high-pass starts from the loop's own level when the settings reach unity.
+    // What re-enters each main line loses its slowest part (a gentle high-pass):
+    // the loop would otherwise multiply any DC in the input by 1 / (1 - its gain),
+    // enough to hold the output at full scale long after the input stopped, and
+    // at full Feedback and Modulation_Amount its gain at DC reaches unity and
+    // beyond. It acts below a few hertz: a 30 Hz tone loses 0.05 dB a pass, a
+    // 100 Hz one 0.005 dB.
     const float dcCoefficient = feedbackDcCoefficient;
-    const bool blockDc = loopGainAtDc() >= 1.0f;
-    const auto dcBlockStep = [dcCoefficient, blockDc] (float& feedback, float& mean)
+    const auto dcBlockStep = [dcCoefficient] (float& feedback, float& mean)
     {
         mean += dcCoefficient * (feedback - mean);
-        if (blockDc)
-            feedback -= mean;
+        feedback -= mean;
     };
 
     // The wet sum, then the output stage.
@@ -506,15 +503,6 @@ void ZentovaAudioProcessor::computeAhead (int numAhead, AheadValues& ahead)
     smoothedCutoffFloor = floorRunning.state;
     smoothedOutputGain = gainRunning.state;
     smoothedDryWet = dryWetRunning.state;
-}
-
-// The linear gain of one pass round a channel's loop at DC: the main line's
-// feedback times the cross-feed through the short line (with its own feedback)
-// plus the part kept; the stutter and the filter's low-pass pass DC unchanged.
-float ZentovaAudioProcessor::loopGainAtDc() const noexcept
-{
-    const float crossFeed = 0.9f * blockSettings.modulationAmount;
-    return mainDelay[0]->feedbackGain * (crossFeed / (1.0f - modDelay[0]->feedbackGain) + 1.0f - crossFeed);
 }
 
 float ZentovaAudioProcessor::updateOutputGainTarget() noexcept

@@ -113,6 +113,8 @@ namespace
                     modOutput[c] = m;
                     const float a = 0.9f * amount;
                     feedback[o] = a * m + (1.0f - a) * loop[o];
+                    dcMean[o] += dcCoefficient * (feedback[o] - dcMean[o]);   // the DC block: a 3 Hz high-pass
+                    feedback[o] -= dcMean[o];
                     wet[c] += a * m;
                     const float out = dryWetState * wet[c] + (1.0f - dryWetState) * input[c];
                     buffer.setSample (c, i, juce::jlimit (-1.0f, 1.0f, out) * gainState);
@@ -127,7 +129,8 @@ namespace
         velmoLib::Stutter stutter[2];
         ParameterSmoother smoother;
         float offset = 1.0e-25f, floorState = 0, dryWetState = 0, gainState = 0;
-        float input[2] {}, loop[2] {}, feedback[2] {}, modOutput[2] {}, wet[2] {};
+        float input[2] {}, loop[2] {}, feedback[2] {}, modOutput[2] {}, wet[2] {}, dcMean[2] {};
+        const float dcCoefficient = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 3.0 / 44100.0));
     };
 
     void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
