@@ -288,7 +288,7 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
     const auto crossFeedStep = [crossFeed, loopKeep] (auto& shortLine, float delaySamples, float otherLoop,
                                                       float& modulated, float& otherFeedback)
     {
-        shortLine.currentDelay = delaySamples;
+        shortLine.currentDelay = static_cast<double> (delaySamples);
         modulated = shortLine.process (otherLoop, modulated);
         otherFeedback = crossFeed * modulated + loopKeep * otherLoop;
     };
@@ -491,7 +491,7 @@ void ZentovaAudioProcessor::computeAhead (int numAhead, AheadValues& ahead)
                 shortLine.setDelayMs (modDelayMs[c][i]);
                 lastMs = modDelayMs[c][i];
             }
-            ahead.modDelaySamples[c][i] = shortLine.currentDelay;
+            ahead.modDelaySamples[c][i] = static_cast<float> (shortLine.currentDelay);   // the float delay set, exactly
         }
 
         lastModDelayMs[c] = lastMs;

@@ -327,8 +327,8 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
     // Settle the smoothers and the glide toward the set time on silence.
     corvanteelTest::processSilence (processor, 44100 * 12, 512);
 
-    const float delay = processor.mainDelay[0]->currentDelay;
-    ASSERT_EQ (delay, processor.mainDelay[0]->targetDelay);
+    const double delay = processor.mainDelay[0]->currentDelay;
+    ASSERT_NEAR (delay, processor.mainDelay[0]->targetDelay, 1.0e-6);
 
     const int length = 3 * (int) delay + 64;
     juce::AudioBuffer<float> buffer (2, length);
@@ -364,18 +364,24 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
 }
 
 // A second's echo at 48 kHz, and the right channel's at one and a half, come on
-// the very sample the time sets, once the glide toward it has run out (as for any
-// delay line here, d samples of delay return the input of d - 1 samples before).
+// the very sample the time sets once the glide toward it has all but run out (as
+// for any delay line here, d samples of delay return the input of d - 1 samples
+// before). The glide approaches its target ever more slowly without landing: a
+// thousandth of a sample short 40 s after the time was set, and the right
+// channel's, one and a half times as long, after 60 s.
 TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
 {
     P processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setParameter (P::timeIndex, 1.0f);   // 1000 ms
-    corvanteelTest::processSilence (processor, 48000 * 20, 512);
-
     const int expected[] = { 48000, 72000 };        // Stereo_Separation at 50 % on the right
+
+    corvanteelTest::processSilence (processor, 48000 * 40, 512);
+    ASSERT_NEAR (processor.mainDelay[0]->currentDelay, (double) expected[0], 1.0e-3);
+
+    corvanteelTest::processSilence (processor, 48000 * 20, 512);
     for (int c = 0; c < 2; ++c)
-        ASSERT_EQ (processor.mainDelay[c]->currentDelay, (float) expected[c]) << c;
+        ASSERT_NEAR (processor.mainDelay[c]->currentDelay, (double) expected[c], 1.0e-3) << c;
 
     juce::AudioBuffer<float> buffer (2, 80000);
     buffer.clear();
@@ -388,10 +394,11 @@ TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
     {
         int first = -1;
         for (int i = 200; i < buffer.getNumSamples() && first < 0; ++i)
-            if (std::abs (buffer.getSample (c, i)) > 1.0e-6f)
+            if (std::abs (buffer.getSample (c, i)) > 1.0e-3f)
                 first = i;
 
         EXPECT_EQ (first, 100 + expected[c] - 1) << c;   // the line counts the sample just written as 1
+        EXPECT_GT (std::abs (buffer.getSample (c, first)), 0.49f) << c;   // the whole echo, Dry_Wet at half
     }
 }
 
