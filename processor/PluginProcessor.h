@@ -323,7 +323,9 @@ private:
         return juce::jlimit (-1.0f, 1.0f, dryWet * wet + (1.0f - dryWet) * input) * gain;
     }
 
-    static void silenceNonFiniteInput (juce::AudioSampleBuffer&, int numSamples) noexcept;
+    /** The bound of input samples; NaN and infinities are taken as 0. */
+    static constexpr float inputLimit = 1.0e6f;
+    static void limitInput (juce::AudioSampleBuffer&, int numSamples) noexcept;
     /** Handles the MIDI at start and returns where the chunk from there ends. */
     int beginChunk (const juce::MidiBuffer&, int start, int numSamples);
     void processDryOnly (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);

@@ -141,7 +141,7 @@ void ZentovaAudioProcessor::processBlock (juce::AudioSampleBuffer& buffer, juce:
     // a caller that hands over fewer gets its buffer back as it was.
     if (numInputs == numChannels)
     {
-        silenceNonFiniteInput (buffer, numSamples);
+        limitInput (buffer, numSamples);
 
         if (echoClearPosition == noEchoClear)
         {
@@ -163,18 +163,27 @@ void ZentovaAudioProcessor::processBlock (juce::AudioSampleBuffer& buffer, juce:
     midiMessages.clear();
 }
 
-void ZentovaAudioProcessor::silenceNonFiniteInput (juce::AudioSampleBuffer& buffer, int numSamples) noexcept
+void ZentovaAudioProcessor::limitInput (juce::AudioSampleBuffer& buffer, int numSamples) noexcept
 {
     // One NaN or infinity from the host or an upstream plug-in would circulate in
     // the echo loop for good: such a sample is taken as silence, on the dry path
-    // too. Every finite sample passes as it is.
+    // too. A finite sample near the float limit would overflow where the lines
+    // interpolate between neighbours of opposite sign, and the infinity would turn
+    // into NaN in the filter: samples are held within +-inputLimit, far above any
+    // real signal. Every sample within it passes as it is.
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
+        {
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
+            else if (samples[i] > inputLimit)
+                samples[i] = inputLimit;
+            else if (samples[i] < -inputLimit)
+                samples[i] = -inputLimit;
+        }
     }
 }
 

@@ -402,16 +402,27 @@ TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
     }
 }
 
-// A NaN or an infinity from the host is taken as silence wherever the input goes:
-// the output is that of a zero in its place, bit for bit, and the echo goes on.
-TEST (SignalChain, NonFiniteInputSamplesActAsSilence)
+// A NaN or an infinity from the host is taken as silence wherever the input goes,
+// and a finite sample beyond +-1e6 (up to the float limit, beside one of the
+// opposite sign) as the bound: the output is that of the stand-in in its place,
+// bit for bit, finite throughout, and the echo goes on.
+TEST (SignalChain, NonFiniteInputSamplesActAsSilenceAndHugeOnesAsTheBound)
 {
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity() })
+    struct Case { float bad; float standIn; };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::infinity(), 0.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 1.8e38f, 1.0e6f },
+        { -std::numeric_limits<float>::max(), -1.0e6f },
+        { std::numeric_limits<float>::max(), 1.0e6f },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (bad);
-        P withBad, withZero;
-        for (auto* p : { &withBad, &withZero })
+        SCOPED_TRACE (c.bad);
+        P withBad, withStandIn;
+        for (auto* p : { &withBad, &withStandIn })
         {
             p->prepareToPlay (48000.0, 256);
             p->setParameter (P::feedbackIndex, 0.9f);
@@ -425,27 +436,29 @@ TEST (SignalChain, NonFiniteInputSamplesActAsSilence)
 
         for (int block = 0; block < 1500; ++block)
         {
-            for (int c = 0; c < 2; ++c)
+            for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    a.setSample (c, i, block < 1000 && block % 50 < 5 ? random.nextFloat() - 0.5f : 0.0f);
+                    a.setSample (ch, i, block < 1000 && block % 50 < 5 ? random.nextFloat() - 0.5f : 0.0f);
 
             b.makeCopyOf (a);
             if (block == 3 || block == 400)
             {
-                a.setSample (0, 17, bad);
-                a.setSample (1, 255, bad);
-                b.setSample (0, 17, 0.0f);
-                b.setSample (1, 255, 0.0f);
+                a.setSample (0, 17, c.bad);
+                a.setSample (0, 18, -c.bad);
+                a.setSample (1, 255, c.bad);
+                b.setSample (0, 17, c.standIn);
+                b.setSample (0, 18, -c.standIn);
+                b.setSample (1, 255, c.standIn);
             }
 
             withBad.processBlock (a, midi);
-            withZero.processBlock (b, midi);
+            withStandIn.processBlock (b, midi);
 
-            for (int c = 0; c < 2; ++c)
+            for (int ch = 0; ch < 2; ++ch)
             {
                 for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE (std::isfinite (a.getSample (c, i))) << "block " << block;
-                ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), 256 * sizeof (float)), 0)
+                    ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "block " << block;
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 256 * sizeof (float)), 0)
                     << "block " << block;
             }
 
