@@ -390,6 +390,45 @@ TEST (DcInInput, FeedbackAcrossUnityLoopGainMakesNoStep)
     EXPECT_LE (toggled, held * 1.05f) << "held " << held;
 }
 
+// At 8 to 16 kHz the cutoff at full Cutoff_Floor and Cutoff_Mod_Depth (up to
+// 9 kHz) lies beyond what the filter's loop stays stable at. After a second of
+// noise the echo must ring out as it does at the common rates, not on for ever
+// with no input. (The echo with its stutter at these settings takes some seconds
+// to fall below -80 dB at any rate.)
+TEST (Stability, LowRatesRingOutWithTheCutoffAtItsTop)
+{
+    for (const double rate : { 8000.0, 11025.0, 16000.0 })
+    {
+        SCOPED_TRACE (rate);
+        P p;
+        p.prepareToPlay (rate, 512);
+        p.setParameter (P::cutoffFloorIndex, 1.0f);
+        p.setParameter (P::cutoffModDepthIndex, 1.0f);
+        p.setParameter (P::feedbackIndex, 0.4f);
+        p.setParameter (P::resonanceIndex, 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        const auto stopped = (int64_t) rate;
+        float late = 0.0f;
+
+        for (int64_t sample = 0; sample < stopped + (int64_t) (rate * 8.0); sample += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, sample + i < stopped ? random.nextFloat() * 2.0f - 1.0f : 0.0f);
+
+            p.processBlock (buffer, midi);
+
+            if (sample >= stopped + (int64_t) (rate * 7.0))
+                late = juce::jmax (late, loudestInBlock (buffer));
+        }
+
+        EXPECT_LT (late, 1.0e-4f) << "still ringing 7 s after the input stopped";
+    }
+}
+
 TEST (Panic, SilencesALoopRingingAtFullScale)
 {
     P p;
