@@ -190,8 +190,7 @@ public:
                            feedbackInput, loopSample, modDelayOutput, wetSum;
 
     // The slow mean of what re-enters each main line, and the coefficient that
-    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out while
-    // the loop's gain at DC is unity or more.
+    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out.
     juce::HeapBlock<float> feedbackDcLevel;
     static constexpr double dcBlockHz = 3.0;
     static float dcCoefficientFor (double sampleRate) noexcept
@@ -344,7 +343,9 @@ private:
         return juce::jlimit (-1.0f, 1.0f, dryWet * wet + (1.0f - dryWet) * input) * gain;
     }
 
-    static void silenceNonFiniteInput (juce::AudioSampleBuffer&, int numSamples) noexcept;
+    /** The bound of input samples; NaN and infinities are taken as 0. */
+    static constexpr float inputLimit = 1.0e6f;
+    static void limitInput (juce::AudioSampleBuffer&, int numSamples) noexcept;
     /** Handles the MIDI at start and returns where the chunk from there ends. */
     int beginChunk (const juce::MidiBuffer&, int start, int numSamples);
     void processDryOnly (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
@@ -353,7 +354,6 @@ private:
     void runStereoChain (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
     void computeAhead (int numAhead, AheadValues&);
     float updateOutputGainTarget() noexcept;
-    float loopGainAtDc() const noexcept;
 
     /** Every 32nd output sample, counted across blocks, the mean of the two
         channels goes into the scope history. */
