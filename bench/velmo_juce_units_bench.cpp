@@ -71,7 +71,7 @@ void BM_SyncDelayNoFeedProcessWithDelayMs (benchmark::State& state)
     line.setGlideSamples (0);
     line.setFeedback (0.05f);
 
-    std::array<float, blockSize> delays {};
+    std::array<double, blockSize> delays {};
     float out = 0.0f;
     float sweep = 0.0f;
     for (auto _ : state)

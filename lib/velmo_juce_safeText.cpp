@@ -1,5 +1,7 @@
 #include "velmo_juce_safeText.h"
 
+#include "velmo_juce_regularFile.h"
+
 #include <cstring>
 #include <string>
 
@@ -108,6 +110,278 @@ namespace
     }
 }
 
+namespace
+{
+    // Walks the text as JUCE's XmlDocument does, element by element, without
+    // recursion, and says whether no element opens deeper than maxNesting. JUCE's
+    // parser calls itself once per level, so a document nested thousands of levels
+    // deep runs the host's stack out. JUCE goes on after an error and discards the
+    // result only at the end, so wherever this walk cannot be sure what JUCE does
+    // (an error of JUCE's, a character whose class depends on the locale), the text
+    // is refused: JUCE would have returned nothing for it anyway.
+    class NestingWalk
+    {
+    public:
+        NestingWalk (const char* textToWalk, size_t length) noexcept : text (textToWalk), size (length) {}
+
+        bool staysWithin (int maxNesting) noexcept
+        {
+            // The header ("<?xml ...?>") is skipped as any processing instruction.
+            if (! skipSpace())
+                return false;
+
+            if (startsWith ("<!DOCTYPE") && ! skipDoctype())
+                return false;
+
+            int depth = 0;
+
+            if (! skipSpace())
+                return false;
+
+            for (;;)
+            {
+                // An element starts here (the root, or a child at depth).
+                switch (readStartTag())
+                {
+                    case Tag::bad:          return false;
+                    case Tag::empty:        break;
+                    case Tag::ended:        break;
+                    case Tag::opened:
+                        if (++depth > maxNesting)
+                            return false;
+                        break;
+                }
+
+                if (depth == 0)
+                    return true;   // the root is all JUCE reads
+
+                // The children of the innermost open element, up to the next element.
+                for (;;)
+                {
+                    if (! skipSpace())
+                        return false;
+
+                    if (text[at] != '<')
+                    {
+                        if (! skipCharacters())
+                            return false;
+                        continue;
+                    }
+
+                    if (startsWith ("</"))
+                    {
+                        const auto* close = find (">", at);
+
+                        if (close == nullptr)
+                            return true;   // JUCE closes every open element here
+
+                        at = (size_t) (close - text) + 1;
+
+                        if (--depth == 0)
+                            return true;
+                        continue;
+                    }
+
+                    if (startsWith ("<![CDATA["))
+                    {
+                        const auto* end = find ("]]>", at + 9);
+
+                        if (end == nullptr)
+                            return false;
+
+                        at = (size_t) (end - text) + 3;
+                        continue;
+                    }
+
+                    break;   // another element
+                }
+            }
+        }
+
+    private:
+        enum class Tag { bad, empty, ended, opened };
+
+        const char* text;
+        size_t size;
+        size_t at = 0;
+
+        bool startsWith (const char* prefix) const noexcept
+        {
+            const auto length = std::strlen (prefix);
+            return size - at >= length && std::memcmp (text + at, prefix, length) == 0;
+        }
+
+        const char* find (const char* needle, size_t from) const noexcept
+        {
+            const auto length = std::strlen (needle);
+
+            for (size_t i = from; i + length <= size; ++i)
+                if (std::memcmp (text + i, needle, length) == 0)
+                    return text + i;
+
+            return nullptr;
+        }
+
+        // The white space JUCE's isWhitespace takes in every locale; other control
+        // characters and anything beyond ASCII are classed by the locale there.
+        static bool isSpace (char c) noexcept
+        {
+            return c == ' ' || (c >= 9 && c <= 13);
+        }
+
+        static bool isIdentifierChar (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                    || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        // As JUCE's skipNextWhiteSpace: white space, comments and processing
+        // instructions. False at the end of the text.
+        bool skipSpace() noexcept
+        {
+            for (;;)
+            {
+                while (at < size && isSpace (text[at]))
+                    ++at;
+
+                if (at >= size)
+                    return false;
+
+                if (startsWith ("<!--") || startsWith ("<?"))
+                {
+                    const bool comment = text[at + 1] == '!';
+                    const auto* end = find (comment ? "-->" : "?>", at + (comment ? 4 : 2));
+
+                    if (end == nullptr)
+                        return false;
+
+                    at = (size_t) (end - text) + (comment ? 3 : 2);
+                    continue;
+                }
+
+                return true;
+            }
+        }
+
+        // As JUCE's DTD reader: up to the ">" that balances every "<" since.
+        bool skipDoctype() noexcept
+        {
+            at += 9;
+
+            for (int open = 1; open > 0; ++at)
+            {
+                if (at >= size)
+                    return false;
+
+                if (text[at] == '<')        ++open;
+                else if (text[at] == '>')   --open;
+            }
+
+            return true;
+        }
+
+        // Text between elements, up to a "<" that is no comment.
+        bool skipCharacters() noexcept
+        {
+            for (;;)
+            {
+                if (at >= size)
+                    return false;
+
+                if (startsWith ("<!--"))
+                {
+                    const auto* end = find ("-->", at + 4);
+
+                    if (end == nullptr)
+                        return false;
+
+                    at = (size_t) (end - text) + 3;
+                    continue;
+                }
+
+                if (text[at] == '<')
+                    return true;
+
+                ++at;
+            }
+        }
+
+        size_t endOfIdentifier (size_t from) const noexcept
+        {
+            while (from < size && isIdentifierChar (text[from]))
+                ++from;
+            return from;
+        }
+
+        // As JUCE's readNextElement, at a "<" after skipped space: "empty" for
+        // "<a/>", "opened" for "<a>" (its children follow), "ended" where JUCE takes
+        // the element as complete without children and reads on from there.
+        Tag readStartTag() noexcept
+        {
+            if (text[at] != '<')
+                return Tag::bad;
+
+            ++at;
+
+            if (endOfIdentifier (at) == at)
+            {
+                if (! skipSpace())
+                    return Tag::bad;
+
+                if (endOfIdentifier (at) == at)
+                    return Tag::bad;
+            }
+
+            at = endOfIdentifier (at);
+
+            for (;;)
+            {
+                if (! skipSpace())
+                    return Tag::bad;
+
+                const char c = text[at];
+
+                if (c == '/' && at + 1 < size && text[at + 1] == '>')
+                {
+                    at += 2;
+                    return Tag::empty;
+                }
+
+                if (c == '>')
+                {
+                    ++at;
+                    return Tag::opened;
+                }
+
+                if (! isIdentifierChar (c))
+                    return Tag::bad;
+
+                at = endOfIdentifier (at);
+
+                if (! skipSpace() || text[at] != '=')
+                    return Tag::bad;
+
+                ++at;
+
+                if (! skipSpace())
+                    return Tag::bad;
+
+                const char quote = text[at];
+
+                if (quote != '"' && quote != '\'')
+                    return Tag::ended;
+
+                const auto* end = static_cast<const char*> (std::memchr (text + at + 1, quote, size - at - 1));
+
+                if (end == nullptr)
+                    return Tag::bad;
+
+                at = (size_t) (end - text) + 1;
+            }
+        }
+    };
+}
+
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept
 {
     if (! isValidUtf8 (text, numBytes))
@@ -139,7 +413,7 @@ bool isSafeXmlText (const char* text, size_t numBytes) noexcept
         }
     }
 
-    return true;
+    return NestingWalk (text, numBytes).staysWithin (maxXmlNesting);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes)
@@ -232,11 +506,8 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
-    // Far beyond any document of ours; not worth reading into memory.
-    constexpr juce::int64 largestSensibleFile = 16 << 20;
-
     juce::MemoryBlock content;
-    if (file.getSize() > largestSensibleFile || ! file.loadFileAsData (content))
+    if (RegularFile::read (file, largestXmlFile, content) != RegularFile::Check::readable)
         return {};
 
     // As JUCE reads a file: a UTF-8 byte order mark is no part of the document, and
@@ -262,13 +533,21 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     return parseXmlText (bytes + markLength, size - markLength);
 }
 
-bool isReadablePropertiesFile (const juce::File& file)
+PropertiesFileCheck checkPropertiesFile (const juce::File& file)
 {
     constexpr juce::int64 largestSensibleFile = 1 << 20;
     juce::MemoryBlock content;
 
-    if (file.getSize() > largestSensibleFile || ! file.loadFileAsData (content))
-        return false;
+    // Opened without blocking, so a pipe named like the file cannot hold the
+    // caller; what is not a plain file is not read at all, and not taken as damaged.
+    switch (RegularFile::read (file, largestSensibleFile, content))
+    {
+        case RegularFile::Check::missing:       return PropertiesFileCheck::missing;
+        case RegularFile::Check::notAFile:
+        case RegularFile::Check::unreadable:    return PropertiesFileCheck::unreadable;
+        case RegularFile::Check::tooLarge:      return PropertiesFileCheck::damaged;
+        case RegularFile::Check::readable:      break;
+    }
 
     const auto* bytes = static_cast<const uint8_t*> (content.getData());
     const auto magic = content.getSize() >= 4 ? juce::ByteOrder::littleEndianInt (bytes) : 0u;
@@ -287,7 +566,14 @@ bool isReadablePropertiesFile (const juce::File& file)
     }
     else if (magic != juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
     {
-        return isSafeXmlText (static_cast<const char*> (content.getData()), content.getSize());
+        // XML: PropertiesFile takes a document with its root, and nothing else.
+        const auto* text = static_cast<const char*> (content.getData());
+
+        if (! isSafeXmlText (text, content.getSize()))
+            return PropertiesFileCheck::damaged;
+
+        return juce::parseXMLIfTagMatches (juce::String::fromUTF8 (text, (int) content.getSize()), "PROPERTIES") != nullptr
+                 ? PropertiesFileCheck::readable : PropertiesFileCheck::damaged;
     }
 
     // Binary: a value count, then zero-terminated key and value texts.
@@ -297,12 +583,17 @@ bool isReadablePropertiesFile (const juce::File& file)
         const size_t end = zero != nullptr ? (size_t) (zero - bytes) : content.getSize();
 
         if (! isValidUtf8 (bytes + start, end - start))
-            return false;
+            return PropertiesFileCheck::damaged;
 
         start = end + 1;
     }
 
-    return true;
+    return PropertiesFileCheck::readable;
+}
+
+bool isReadablePropertiesFile (const juce::File& file)
+{
+    return checkPropertiesFile (file) == PropertiesFileCheck::readable;
 }
 
 } // namespace velmoLib

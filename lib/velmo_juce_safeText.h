@@ -12,27 +12,51 @@ namespace velmoLib
     the buffer, so text from files and hosts is checked before JUCE parses it. */
 bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
 
+/** The deepest nesting of elements a document from outside may have. Ours nest
+    one or two levels; JUCE's parser calls itself once per level, so a deep
+    document would overflow the stack of whatever thread reads it. */
+constexpr int maxXmlNesting = 8;
+
 /** True when JUCE's XML parser can read the text safely: well-formed UTF-8; no
     reference but XML's five named entities and well-formed numeric character
-    references naming real characters (on others it can read past the end); and
-    no processing instruction ("<?") after the root element has begun, where it
-    would loop for ever on the text that follows. */
+    references naming real characters (on others it can read past the end); no
+    processing instruction ("<?") after the root element has begun, where it
+    would loop for ever on the text that follows; and no element nested deeper
+    than maxXmlNesting. */
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
 
 /** Parses XML text from untrusted bytes: the text ends at the first zero byte,
     and empty, unsafe (see isSafeXmlText) or unparsable text gives nullptr. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes);
 
+/** The largest file parseXmlFile reads: far beyond any document of ours. */
+constexpr juce::int64 largestXmlFile = 16 << 20;
+
 /** The same for a whole file, whose UTF-8 byte order mark is skipped as JUCE's
     file reader does; UTF-16 text with a byte order mark is converted to UTF-8 and
-    then checked like any other (nullptr when the file cannot be read, is implausibly
-    large or holds a lone surrogate). */
+    then checked like any other (nullptr when the file is not a regular file or a
+    link to one, cannot be read, is larger than largestXmlFile or holds a lone
+    surrogate). Pipes and devices are refused without blocking (see RegularFile). */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
 
+/** What a properties file on disk is to JUCE's PropertiesFile. */
+enum class PropertiesFileCheck
+{
+    missing,      // no file there
+    readable,     // read whole: a properties document JUCE can read safely
+    damaged,      // read whole (or larger than any of ours): no such document
+    unreadable    // there, but not read: no descriptor left, no permission, an I/O
+                  // error, or no plain file (a pipe or a device would block or never end)
+};
+
+/** Reads the file once and says which of the above it is. A properties document
+    is XML that passes isSafeXmlText with the root PropertiesFile expects, or one
+    of its binary forms (plain or GZIP-compressed) whose key and value texts are
+    well-formed UTF-8, in a file of at most 1 MB. */
+PropertiesFileCheck checkPropertiesFile (const juce::File& file);
+
 /** True when JUCE's PropertiesFile can read the file without tripping over its
-    input: XML that passes isSafeXmlText, or one of its binary forms (plain or
-    GZIP-compressed) whose key and value texts are well-formed UTF-8, in a file of
-    at most 1 MB. */
+    input (checkPropertiesFile gives readable). */
 bool isReadablePropertiesFile (const juce::File& file);
 
 } // namespace velmoLib

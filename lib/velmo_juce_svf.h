@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -241,7 +242,7 @@ public:
              || oversampling != coefficientOversampling)
         {
             constexpr double pi = 3.141592653589793238;
-            f = 2.0 * std::sin (pi * cutoff / (static_cast<double> (oversampling) * sampleRate));
+            f = std::min (2.0 * std::sin (pi * cutoff / (static_cast<double> (oversampling) * sampleRate)), largestF);
             coefficientCutoff = cutoff;
             coefficientSampleRate = sampleRate;
             coefficientOversampling = oversampling;
@@ -280,6 +281,15 @@ private:
     static constexpr double softClipKnee = 1.4142135623730951;   // sqrt 2
     static constexpr double softClipPeak = softClipKnee - softClipKnee * softClipKnee * softClipKnee / 6.0;
     static constexpr double lowStateLimit = 6.0;
+
+    // Linearised, a pass is a third-order loop (the band state reaches the
+    // integrator through the saturated value of the pass before), stable while
+    // f < 2q / (q^2 + 1): 0.8 at the damping of 2 that Resonance 0 gives, and no
+    // less for damping down to 0.5. At low rates the cutoff asks for more (a 9 kHz
+    // cutoff at 8 kHz gives 1.55) and the filter would ring for ever; f is held a
+    // tenth inside the bound. From 22.05 kHz up, cutoffs up to 9 kHz stay below
+    // 0.64 and are never held.
+    static constexpr double largestF = 0.9 * 0.8;
 
     // One pass is written once, over a lane type: ScalarLanes runs one filter in
     // doubles, Sse2Lanes two filters side by side in one pair of SSE2 double lanes.

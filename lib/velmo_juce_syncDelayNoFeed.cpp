@@ -55,7 +55,7 @@ void SyncDelayNoFeed::setMaxLength (float seconds)
     buffer = makeSilentBuffer (length);
     writeIndex = 0;
     glideCount = 0;
-    currentDelay = targetDelay;
+    currentDelay = static_cast<double> (targetDelay);
 }
 
 void SyncDelayNoFeed::setSampleRate (double rate)
@@ -84,7 +84,7 @@ void SyncDelayNoFeed::clearBuffer() noexcept
 
 void SyncDelayNoFeed::rewind() noexcept
 {
-    readPosition = 0.0f;
+    readPosition = 0.0;
     writeIndex = 0;
 }
 

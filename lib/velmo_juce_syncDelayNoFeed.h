@@ -27,7 +27,12 @@ public:
     {
         float* data;
         std::int32_t length, writeIndex, readIndex, glideCount;
-        float currentDelay, targetDelay, glideStep, feedbackGain, readPosition, fraction, nextSample;
+        double currentDelay;
+        float targetDelay;
+        double glideStep;
+        float feedbackGain;
+        double readPosition;
+        float fraction, nextSample;
 
         /** Writes one input (plus the scaled feedback sample) and returns one delayed sample. */
         forcedinline float process (float input, float feedbackSample) noexcept
@@ -36,24 +41,23 @@ public:
             writeIndex = (writeIndex >= length - 1) ? 0 : writeIndex + 1;
 
             // The test comes before the step, so the last step may overshoot the
-            // target by less than one step; there the glide rests. Each block sets
-            // the glide again from the distance left, so on a long delay the step
-            // shrinks below the float spacing of currentDelay; from there on the
-            // delay creeps on by one float at a time instead of stalling short.
+            // target by less than one step; there the glide rests. The delay and
+            // the read position are doubles: a float's spacing at a long delay or
+            // a late write index (1/4 sample late in a 12 s line at 192 kHz) is
+            // coarser than a glide's step and than the fraction the read needs.
             if (glideCount != 0)
             {
-                if ((glideStep >= 0.0f && currentDelay < targetDelay)
-                    || (glideStep < 0.0f && currentDelay > targetDelay))
-                {
-                    const float stepped = currentDelay + glideStep;
-                    currentDelay = stepped == currentDelay ? std::nextafter (currentDelay, targetDelay) : stepped;
-                }
+                const auto target = static_cast<double> (targetDelay);
+
+                if ((glideStep >= 0.0 && currentDelay < target)
+                    || (glideStep < 0.0 && currentDelay > target))
+                    currentDelay += glideStep;
             }
 
-            const float span = static_cast<float> (length);
-            float r = static_cast<float> (writeIndex) - currentDelay;
+            const auto span = static_cast<double> (length);
+            double r = static_cast<double> (writeIndex) - currentDelay;
 
-            while (r < 0.0f)
+            while (r < 0.0)
                 r += span;
 
             while (r >= span)
@@ -63,7 +67,7 @@ public:
 
             // r is non-negative here, so truncation is the floor
             const std::int32_t i = static_cast<std::int32_t> (r);
-            fraction = r - static_cast<float> (i);
+            fraction = static_cast<float> (r - static_cast<double> (i));
             readIndex = i;
             nextSample = (i > length - 2) ? data[0] : data[i + 1];
 
@@ -157,13 +161,13 @@ public:
     float feedbackGain = 0.0f;
     double sampleRate = 44100.0;
     std::unique_ptr<float[]> buffer;
-    float readPosition = 0.0f;
+    double readPosition = 0.0;
     std::int32_t writeIndex = 0;
     std::int32_t readIndex = 0;
     float fraction = 0.0f;
     float nextSample = 0.0f;
-    float currentDelay = 441.0f;
-    float glideStep = 0.0f;
+    double currentDelay = 441.0;
+    double glideStep = 0.0;
     std::int32_t glideCount = 0;
 
 private:
@@ -172,9 +176,9 @@ private:
     void startGlide() noexcept
     {
         if (glideCount != 0)
-            glideStep = (targetDelay - currentDelay) / static_cast<float> (glideCount);
+            glideStep = (static_cast<double> (targetDelay) - currentDelay) / static_cast<double> (glideCount);
         else
-            currentDelay = targetDelay;
+            currentDelay = static_cast<double> (targetDelay);
     }
 };
 

@@ -179,7 +179,7 @@ void EchoChain::beginBlock (const BlockSettings& settings)
 
 void EchoChain::process (float* left, float* right, int numSamples, const SmootherTargets& targets)
 {
-    silenceNonFiniteInput (left, right, numSamples);
+    limitInput (left, right, numSamples);
 
     if (! dryOnlyBlock)
     {
@@ -192,18 +192,27 @@ void EchoChain::process (float* left, float* right, int numSamples, const Smooth
     }
 }
 
-void EchoChain::silenceNonFiniteInput (float* left, float* right, int numSamples) noexcept
+void EchoChain::limitInput (float* left, float* right, int numSamples) noexcept
 {
     // One NaN or infinity from the host or an upstream plug-in would circulate in
     // the echo loop for good: such a sample is taken as silence, on the dry path
-    // too. Every finite sample passes as it is.
+    // too. A finite sample near the float limit would overflow where the lines
+    // interpolate between neighbours of opposite sign, and the infinity would turn
+    // into NaN in the filter: samples are held within +-inputLimit, far above any
+    // real signal. Every sample within it passes as it is.
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = channel == 0 ? left : right;
 
         for (int i = 0; i < numSamples; ++i)
+        {
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
+            else if (samples[i] > inputLimit)
+                samples[i] = inputLimit;
+            else if (samples[i] < -inputLimit)
+                samples[i] = -inputLimit;
+        }
     }
 }
 
@@ -301,25 +310,22 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
     const auto crossFeedStep = [crossFeed, loopKeep] (auto& shortLine, float delaySamples, float otherLoop,
                                                       float& modulated, float& otherFeedback)
     {
-        shortLine.currentDelay = delaySamples;
+        shortLine.currentDelay = static_cast<double> (delaySamples);
         modulated = shortLine.process (otherLoop, modulated);
         otherFeedback = crossFeed * modulated + loopKeep * otherLoop;
     };
 
-    // With Feedback and Modulation_Amount near full the loop's gain at DC reaches
-    // unity and beyond: any offset the loop picks up grows on every pass until it
-    // holds the output at a constant. Only there does what re-enters each main
-    // line lose its slowest part (a gentle high-pass), which takes the loop's gain
-    // below unity up to a few hertz; below unity the loop lets every offset die
-    // away by itself and is left as it is. The mean is followed all along, so the
-    // high-pass starts from the loop's own level when the settings reach unity.
+    // What re-enters each main line loses its slowest part (a gentle high-pass):
+    // the loop would otherwise multiply any DC in the input by 1 / (1 - its gain),
+    // enough to hold the output at full scale long after the input stopped, and
+    // at full Feedback and Modulation_Amount its gain at DC reaches unity and
+    // beyond. It acts below a few hertz: a 30 Hz tone loses 0.05 dB a pass, a
+    // 100 Hz one 0.005 dB.
     const float dcCoefficient = feedbackDcCoefficient;
-    const bool blockDc = loopGainAtDc() >= 1.0f;
-    const auto dcBlockStep = [dcCoefficient, blockDc] (float& feedback, float& mean)
+    const auto dcBlockStep = [dcCoefficient] (float& feedback, float& mean)
     {
         mean += dcCoefficient * (feedback - mean);
-        if (blockDc)
-            feedback -= mean;
+        feedback -= mean;
     };
 
     // The wet sum, then the output stage.
@@ -502,7 +508,7 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
                 shortLine.setDelayMs (modDelayMs[c][i]);
                 lastMs = modDelayMs[c][i];
             }
-            ahead.modDelaySamples[c][i] = shortLine.currentDelay;
+            ahead.modDelaySamples[c][i] = static_cast<float> (shortLine.currentDelay);   // the float delay set, exactly
         }
 
         lastModDelayMs[c] = lastMs;
@@ -514,15 +520,6 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
     smoothedCutoffFloor = floorRunning.state;
     smoothedOutputGain = gainRunning.state;
     smoothedDryWet = dryWetRunning.state;
-}
-
-// The linear gain of one pass round a channel's loop at DC: the main line's
-// feedback times the cross-feed through the short line (with its own feedback)
-// plus the part kept; the stutter and the filter's low-pass pass DC unchanged.
-float EchoChain::loopGainAtDc() const noexcept
-{
-    const float crossFeed = 0.9f * blockSettings.modulationAmount;
-    return mainDelay[0]->feedbackGain * (crossFeed / (1.0f - modDelay[0]->feedbackGain) + 1.0f - crossFeed);
 }
 
 void EchoChain::applyUnitSettings (const BlockSettings& s)

@@ -94,8 +94,7 @@ public:
                            feedbackInput, loopSample, modDelayOutput, wetSum;
 
     // The slow mean of what re-enters each main line, and the coefficient that
-    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out while
-    // the loop's gain at DC is unity or more.
+    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out.
     juce::HeapBlock<float> feedbackDcLevel;
     static constexpr double dcBlockHz = 3.0;
     static float dcCoefficientFor (double sampleRate) noexcept
@@ -165,13 +164,14 @@ private:
         return juce::jlimit (-1.0f, 1.0f, dryWet * wet + (1.0f - dryWet) * input) * gain;
     }
 
-    static void silenceNonFiniteInput (float* left, float* right, int numSamples) noexcept;
+    /** The bound of input samples; NaN and infinities are taken as 0. */
+    static constexpr float inputLimit = 1.0e6f;
+    static void limitInput (float* left, float* right, int numSamples) noexcept;
     void processDryOnly (float* left, float* right, int numSamples, const SmootherTargets&);
     void processStereo (float* left, float* right, int numSamples, const SmootherTargets&);
     template <typename FilterPair>
     void runStereoChain (float* left, float* right, int numSamples, const SmootherTargets&);
     void computeAhead (int numAhead, const SmootherTargets&, AheadValues&);
-    float loopGainAtDc() const noexcept;
 
     BlockSettings blockSettings;
     float lastModDelayMs[numChannels] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };

@@ -4,8 +4,8 @@
 #include "lib/velmo_juce_homeFolders.h"
 #include "lib/velmo_juce_numberText.h"
 #include "lib/velmo_juce_safeText.h"
+#include "PreferencesLock.h"
 
-#include <mutex>
 
 // The processor implements JUCE's index-based parameter interface, which JUCE
 // marks deprecated; hosts, sessions and presets rely on its indices.
@@ -83,7 +83,7 @@ void ZentovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         const float value = xml->hasAttribute (name) ? (float) velmoLib::readStoredDecimal (xml->getStringAttribute (name))
                                                      : parameter.defaultNormalisedValue;
-        setParameterNotifyingHost (index, value);
+        applyStoredParameterValue (index, value);
 
         const auto ccName = parameter.paramName + ccSuffix;
         parameter.midiCC.store (xml->hasAttribute (ccName) ? velmoLib::readStoredInteger (xml->getStringAttribute (ccName)) : -1);
@@ -116,15 +116,33 @@ namespace
         return velmoLib::userLibraryFile ("Application Support/Pendrawquiller/Corvanteel.prefs");
     }
 
-    /** The preferences file as it is on disk now. A damaged file would be rewritten
-        whole anyway; removing it first keeps JUCE's reader away from text it cannot
-        read safely. */
+    /** The preferences file as it is on disk now, or nullptr when it is there but
+        could not be read (no descriptor left, no permission, an I/O error): then
+        nothing may be written over it. A file read whole that holds no properties
+        document JUCE can read safely is removed, to be written anew; that keeps
+        JUCE's reader away from text it cannot read safely. */
     std::unique_ptr<juce::PropertiesFile> openPreferences (const juce::File& file)
     {
-        if (file.existsAsFile() && ! velmoLib::isReadablePropertiesFile (file))
-            file.deleteFile();
+        switch (velmoLib::checkPropertiesFile (file))
+        {
+            case velmoLib::PropertiesFileCheck::unreadable:
+                return nullptr;
 
-        return std::make_unique<juce::PropertiesFile> (file, ZentovaAudioProcessor::preferencesOptions());
+            case velmoLib::PropertiesFileCheck::damaged:
+                if (! file.deleteFile())
+                    return nullptr;
+                break;
+
+            case velmoLib::PropertiesFileCheck::missing:
+            case velmoLib::PropertiesFileCheck::readable:
+                break;
+        }
+
+        auto properties = std::make_unique<juce::PropertiesFile> (file, ZentovaAudioProcessor::preferencesOptions());
+
+        // JUCE reads the file again; should that read fail, its empty set must
+        // never be saved over the file.
+        return properties->isValidFile() ? std::move (properties) : nullptr;
     }
 
     /** As PropertiesFile::getIntValue (key, -1), through our own integer reader. */
@@ -133,35 +151,20 @@ namespace
         return file.containsKey (key) ? velmoLib::readStoredInteger (file.getValue (key)) : -1;
     }
 
-    // Instances in other processes (other hosts, sandboxed plug-in hosts) share the
-    // file. The lock is the user's own: JUCE keeps its lock files in one folder
-    // for all users (/var/tmp on Linux), and another user's would not open.
-    juce::String preferencesLockName()
-    {
-        return "Corvanteel-prefs-" + juce::String::toHexString (juce::SystemStats::getLogonName().hashCode64());
-    }
-
-    // The system's file locks belong to a whole process, so they do not keep two
-    // instances of one host apart: this does.
-    std::mutex& preferencesMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-
-    // Longer than any write takes; a host that hangs while holding the lock does
-    // not keep the others from saving their bindings.
-    constexpr int preferencesLockTimeoutMs = 5000;
+    // A writer holds the lock for a few milliseconds; a host closing the plug-in
+    // does not wait longer than this for it, and leaves the file alone instead.
+    constexpr int preferencesLockTimeoutMs = 1000;
 }
 
 void ZentovaAudioProcessor::readPreferences()
 {
     preferencesFile = openPreferences (preferencesFileLocation());
+    preferencesWereRead = preferencesFile != nullptr;
 
     for (int index = 0; index < numParameters; ++index)
     {
         auto* parameter = pluginParameters.getUnchecked (index);
-        const int binding = storedBinding (*preferencesFile, parameter->paramName + ccSuffix);
+        const int binding = preferencesWereRead ? storedBinding (*preferencesFile, parameter->paramName + ccSuffix) : -1;
         parameter->midiCC.store (binding);
         preferencesAsRead[(size_t) index] = binding;
     }
@@ -169,10 +172,7 @@ void ZentovaAudioProcessor::readPreferences()
 
 void ZentovaAudioProcessor::writePreferences()
 {
-    if (preferencesFile == nullptr)
-        return;
-
-    const auto file = preferencesFileLocation();
+    const auto location = preferencesFileLocation();
 
     // Other instances may have written the file since this one read it. It is read
     // again, and only the bindings this instance changed since (learn, unlearn,
@@ -180,30 +180,36 @@ void ZentovaAudioProcessor::writePreferences()
     // lock that every instance takes, so two writing at once lose nothing. A binding
     // that another instance has changed in the file meanwhile is left as that one
     // wrote it: a CLEAR here removes what this instance had, not what another
-    // learnt.
-    const std::lock_guard<std::mutex> inThisProcess (preferencesMutex());
-    juce::InterProcessLock lock (preferencesLockName());
-    const bool locked = lock.enter (preferencesLockTimeoutMs);
+    // learnt. Without the lock, or when the file cannot be read now, the file
+    // stays as it is.
+    const PreferencesLock lock (PreferencesLock::fileFor (location), preferencesLockTimeoutMs);
 
-    preferencesFile = openPreferences (file);
+    if (! lock.isHeld())
+        return;
+
+    preferencesFile = openPreferences (location);
+
+    if (preferencesFile == nullptr)
+        return;
 
     for (int index = 0; index < numParameters; ++index)
     {
         const auto* parameter = pluginParameters.getUnchecked (index);
         const auto key = parameter->paramName + ccSuffix;
         const int binding = parameter->midiCC.load();
-
         const int asRead = preferencesAsRead[(size_t) index];
+        const bool changedHere = binding != asRead;
 
-        if (! preferencesFile->containsKey (key)
-            || (binding != asRead && storedBinding (*preferencesFile, key) == asRead))
+        // An instance that could not read the file knows only what it changed itself.
+        const bool unchangedElsewhere = ! preferencesWereRead || storedBinding (*preferencesFile, key) == asRead;
+
+        if (! preferencesFile->containsKey (key) || (changedHere && unchangedElsewhere))
             preferencesFile->setValue (key, binding);
     }
 
+    // Saved and let go while the lock is held: its destructor would save again.
     preferencesFile->saveIfNeeded();
-
-    if (locked)
-        lock.exit();
+    preferencesFile.reset();
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -159,26 +161,31 @@ TEST_P (PluginHosting, ProcessesStereoAudioWithMidi)
     }
 }
 
-// A NaN or an infinity that an upstream plug-in hands over is taken as silence:
-// the output stays finite, and a click played afterwards still echoes.
-TEST_P (PluginHosting, NonFiniteInputLeavesTheEchoWorking)
+// A NaN or an infinity that an upstream plug-in hands over is taken as silence,
+// and a finite sample up to the float limit as +-1e6: the output stays finite,
+// and once what they left has died away a click played afterwards still echoes.
+TEST_P (PluginHosting, NonFiniteOrHugeInputLeavesTheEchoWorking)
 {
     auto plugin = loader.create (GetParam());
     ASSERT_NE (plugin, nullptr);
 
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
-    constexpr int clickBlock = 8;
-    double echoEnergy = 0.0;
+                          -std::numeric_limits<float>::infinity(), 1.8e38f, -1.8e38f,
+                          std::numeric_limits<float>::max(), -std::numeric_limits<float>::max() };
+    constexpr int numBad = (int) std::size (bad);
+    constexpr int clickBlock = 600;   // about 7 s later
+    double beforeClick = 0.0, echoEnergy = 0.0;
 
-    for (int block = 0; block < 40; ++block)
+    for (int block = 0; block < clickBlock + 40; ++block)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         buffer.clear();
-        if (block < 3)
+        if (block < numBad)
         {
+            // Huge neighbours of opposite sign, where interpolating between them overflows.
             buffer.setSample (0, 10, bad[block]);
-            buffer.setSample (1, 300, bad[(block + 1) % 3]);
+            buffer.setSample (0, 11, -bad[block]);
+            buffer.setSample (1, 300, bad[(block + 1) % numBad]);
         }
         if (block == clickBlock)
         {
@@ -194,12 +201,15 @@ TEST_P (PluginHosting, NonFiniteInputLeavesTheEchoWorking)
             {
                 const float sample = buffer.getSample (channel, i);
                 ASSERT_TRUE (std::isfinite (sample)) << "channel " << channel << ", block " << block << ", sample " << i;
+                if (block >= clickBlock - 20 && block < clickBlock)
+                    beforeClick += (double) sample * sample;
                 if (block > clickBlock + 1)
                     echoEnergy += (double) sample * sample;
             }
         }
     }
 
+    EXPECT_LT (beforeClick, 1.0e-6) << "what the input left had not died away";
     EXPECT_GT (echoEnergy, 0.01) << "the click's echo never came";
 }
 
@@ -658,4 +668,29 @@ TEST (Vst2Hosting, ChunkIsThePlugInsStateDocument)
     EXPECT_EQ (xml->getTagName(), "ZENTOVA_STATE");
     EXPECT_EQ (xml->getStringAttribute ("PresetName"), "Init");
     EXPECT_EQ (xml->getNumAttributes(), 1 + 2 * numParameters);
+}
+
+TEST (Vst2Hosting, AStateWithValuesOutOfRangeTellsTheHostNoneOfThem)
+{
+    // The plug-in refused such values, but the host was told them
+    // (audioMasterAutomate with NaN, 7, -inf, 1e30) and would record them.
+    Vst2Host host (vst2Binary().getFullPathName().toStdString());
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    host.takeAutomations();
+
+    const juce::String xml ("<ZENTOVA_STATE PresetName=\"x\" Time=\"nan\" Feedback=\"7\" Dry_Wet=\"-inf\" Out_Level=\"1e30\"/>");
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);   // "VC2!"
+    state.writeInt ((int) xml.getNumBytesAsUTF8());
+    state.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    state.writeByte (0);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    host.setChunk (std::vector<char> (bytes, bytes + state.getDataSize()));
+
+    const auto told = host.takeAutomations();
+    EXPECT_EQ (told.size(), (size_t) numParameters - 4) << "every value in range, and only those, is told";
+
+    for (const auto& automation : told)
+        EXPECT_TRUE (automation.value >= 0.0f && automation.value <= 1.0f)
+            << "the host was told " << automation.value << " for parameter " << automation.index;
 }

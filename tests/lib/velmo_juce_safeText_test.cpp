@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 TEST (SafeText, Utf8Validation)
 {
     struct Case { std::string bytes; bool valid; };
@@ -222,4 +224,102 @@ TEST (SafeText, PropertiesFilesJucesReaderWouldTripOverAreRefused)
     EXPECT_FALSE (isReadableWhenHolding (huge));
 
     EXPECT_FALSE (velmoLib::isReadablePropertiesFile (juce::File ("/nonexistent/Corvanteel.prefs")));
+}
+
+namespace
+{
+    std::string nested (const std::string& open, const std::string& close, int levels, const std::string& inner = {})
+    {
+        std::string text;
+        text.reserve ((open.size() + close.size()) * (size_t) levels + inner.size());
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    }
+
+    bool isSafe (const std::string& text)
+    {
+        return velmoLib::isSafeXmlText (text.data(), text.size());
+    }
+}
+
+TEST (SafeText, DocumentsNestedDeeperThanOursNeedAreRefused)
+{
+    const int most = velmoLib::maxXmlNesting;
+    ASSERT_GE (most, 3);   // a properties file: PROPERTIES, VALUE, and a value that is XML itself
+
+    struct Case { const char* what; std::string text; bool safe; };
+    const Case cases[] =
+    {
+        { "at the limit",                          nested ("<a>", "</a>", most), true },
+        { "one level beyond",                      nested ("<a>", "</a>", most + 1), false },
+        { "far beyond",                            nested ("<a>", "</a>", 100000), false },
+        { "beyond, never closed",                  nested ("<a>", "", most + 1), false },
+        { "attributes and space",                  nested ("<a b=\"1\" c = '2' >", "</a >", most + 1), false },
+        { "space before the name",                 nested ("< a>", "</a>", most + 1), false },
+        { "empty elements do not nest",            "<R>" + nested ("<V n=\"1\"/>", "", 1000) + "</R>", true },
+        { "siblings do not nest",                  "<R>" + nested ("<V>x</V>", "", 1000) + "</R>", true },
+        // What looks like a tag's end or a close inside quotes, comments or CDATA is none.
+        { "an empty tag's end in a value",         nested ("<a b=\"/>\">", "</a>", most + 1), false },
+        { "a close tag in a value",                nested ("<a b=\"</a>\">", "</a>", most + 1), false },
+        { "a close tag in single quotes",          nested ("<a b='</a>'>", "</a>", most + 1), false },
+        { "an empty tag's end in a comment",       nested ("<a <!-- /> -->>", "</a>", most + 1), false },
+        { "a close tag in a comment",              nested ("<a><!-- </a> -->", "</a>", most + 1), false },
+        { "a close tag in CDATA",                  nested ("<a><![CDATA[</a>]]>", "</a>", most + 1), false },
+        { "a close tag in the doctype",            "<!DOCTYPE a [<!-- </a></a> -->]>" + nested ("<a>", "</a>", most + 1), false },
+        { "a comment between attributes",          nested ("<a <!-- x --> b=\"1\">", "</a>", most), true },
+        // JUCE takes an element whose attribute has no quotes as ended there, and
+        // reads on from the value as text.
+        { "unquoted values end their element",     "<R>" + nested ("<a b=1>", "", 1000) + "</R>", true },
+        // A start JUCE cannot read sends its parser on after an error; such text is refused.
+        { "a quote where a name belongs",          "<a \"x\"/>", false },
+        { "a name beyond ASCII",                   "<a\xc3\xa9/>", false },
+        { "an unmatched quote",                    "<a b=\"1/>", false },
+        { "empty",                                 "", false },
+        // Our own documents.
+        { "a state",                               "<ZENTOVA_STATE PresetName=\"Init\" Time=\"0.5\" TimeCC=\"-1\"/>", true },
+        { "a properties file",                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"TimeCC\" val=\"-1\"/>\n  <VALUE name=\"X\"><A><B/></A></VALUE>\n</PROPERTIES>\n", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isSafe (c.text), c.safe) << c.what;
+
+    // Deep text reaches no parser: parseXmlText gives nothing for it, at once.
+    const auto deep = nested ("<a>", "</a>", 100000);
+    EXPECT_EQ (velmoLib::parseXmlText (deep.data(), deep.size()), nullptr);
+}
+
+TEST (SafeText, PropertiesFilesAreToldApartByWhyTheyCannotBeUsed)
+{
+    using Check = velmoLib::PropertiesFileCheck;
+    const juce::TemporaryFile temporary;
+    const auto file = temporary.getFile();
+
+    EXPECT_EQ (velmoLib::checkPropertiesFile (file), Check::missing);
+
+    const auto checkOf = [&file] (const std::string& content)
+    {
+        EXPECT_TRUE (file.replaceWithData (content.data(), content.size()));
+        return velmoLib::checkPropertiesFile (file);
+    };
+
+    EXPECT_EQ (checkOf ("<PROPERTIES><VALUE name=\"TimeCC\" val=\"74\"/></PROPERTIES>"), Check::readable);
+    EXPECT_EQ (checkOf ("<SETTINGS/>"), Check::damaged);
+    EXPECT_EQ (checkOf ("<PROPERTIES><VALUE name=\"TimeCC\""), Check::damaged);
+    EXPECT_EQ (checkOf (nested ("<PROPERTIES>", "</PROPERTIES>", 100000)), Check::damaged);
+    EXPECT_EQ (checkOf (" \n"), Check::damaged);
+
+    // What cannot be read is no verdict on its content.
+    const auto folder = file.getSiblingFile (file.getFileName() + "-folder");
+    ASSERT_TRUE (folder.createDirectory());
+    EXPECT_EQ (velmoLib::checkPropertiesFile (folder), Check::unreadable);
+    folder.deleteRecursively();
+
+    const auto pipe = file.getSiblingFile (file.getFileName() + "-pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (velmoLib::checkPropertiesFile (pipe), Check::unreadable);   // and does not wait for a writer
+    pipe.deleteFile();
 }

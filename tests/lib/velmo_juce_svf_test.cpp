@@ -102,6 +102,49 @@ TEST (Svf, FrequencyCoefficient)
     EXPECT_DOUBLE_EQ (filter.f, 2.0 * std::sin (pi * 1000.0 / 176400.0));
 }
 
+// From 22.05 kHz up every cutoff the processor reaches (up to 9 kHz) keeps its
+// coefficient to the bit; below, the coefficient is held where the filter stays
+// stable, and a burst rings out instead of on for ever.
+TEST (Svf, CoefficientIsUntouchedFrom22kHzAndHeldStableBelow)
+{
+    constexpr double pi = 3.141592653589793;
+
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const float hz : { 20.0f, 1000.0f, 6000.0f, 9000.0f })
+            EXPECT_EQ (makeFilter (rate, hz, 0.0f).f, 2.0 * std::sin (pi * (double) hz / (4.0 * rate))) << hz << " Hz at " << rate;
+
+    struct Case { double rate; float cutoffHz; float resonance; };
+    const Case cases[] = {
+        { 8000.0, 9000.0f, 0.0f }, { 8000.0, 3900.0f, 0.0f }, { 8000.0, 6000.0f, 1.0f }, { 8000.0, 9000.0f, 1.5f },
+        { 11025.0, 9000.0f, 0.0f }, { 11025.0, 6000.0f, 0.5f },
+        { 16000.0, 9000.0f, 0.0f }, { 16000.0, 7000.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.cutoffHz) + " Hz at " + juce::String (c.rate) + ", resonance " + juce::String (c.resonance));
+        Svf filter = makeFilter (c.rate, c.cutoffHz, c.resonance);
+        juce::Random random (8);
+
+        for (int n = 0; n < (int) c.rate / 10; ++n)
+        {
+            auto in = random.nextFloat() * 2.0f - 1.0f;
+            filter.process (&in);
+        }
+
+        double tail = 0.0;
+        for (int n = 0; n < (int) c.rate; ++n)
+        {
+            float in = 0.0f;
+            filter.process (&in);
+            if (n >= (int) c.rate / 2)
+                tail = std::max ({ tail, std::abs (filter.low), std::abs (filter.band) });
+        }
+
+        EXPECT_LT (tail, 1.0e-9) << "still ringing half a second after the burst";
+    }
+}
+
 TEST (Svf, InvalidRateAndPassCountAreIgnored)
 {
     Svf filter = makeFilter (48000.0, 1000.0f, 0.0f);

@@ -201,9 +201,9 @@ TEST (SyncDelayNoFeed, GlideMovesOneStepPerSampleAndStopsAtTheTarget)
         line.setGlideSamples (c.glide);
         line.setDelaySamples (c.to);
 
-        const float step = line.glideStep;
-        EXPECT_FLOAT_EQ (step, (c.to - c.from) / static_cast<float> (c.glide));
-        EXPECT_EQ (line.currentDelay, c.from) << "a glide does not jump";
+        const double step = line.glideStep;
+        EXPECT_EQ (step, ((double) c.to - (double) c.from) / (double) c.glide);
+        EXPECT_EQ (line.currentDelay, (double) c.from) << "a glide does not jump";
 
         const bool upward = c.to > c.from;
         float in = 0.0f;
@@ -211,7 +211,7 @@ TEST (SyncDelayNoFeed, GlideMovesOneStepPerSampleAndStopsAtTheTarget)
 
         for (int n = 0; n < 4 * c.glide; ++n)
         {
-            const float before = line.currentDelay;
+            const double before = line.currentDelay;
             const bool shortOfTarget = upward ? before < c.to : before > c.to;
             line.process (&in, 0.0f);
 
@@ -233,60 +233,97 @@ TEST (SyncDelayNoFeed, GlideMovesOneStepPerSampleAndStopsAtTheTarget)
 }
 
 // The processor sets a main line's delay and glide again for every block, so the
-// step is taken afresh from the distance left and shrinks with it. On a long delay
-// it ends below half the float spacing of the current delay, where adding it
-// changes nothing: from that sample on the delay must creep on by one float per
-// sample and land on the target exactly, within one delay length.
-TEST (SyncDelayNoFeed, LongGlidesSetEveryBlockLandOnTheTarget)
+// step is taken afresh from the distance left and shrinks with it: the delay
+// approaches its target ever more slowly and never lands on it. However long the
+// delay and high the rate, no sample moves it faster than the glide's first step
+// (the pitch the glide asks for), it never turns back or passes the target, and
+// a second's delay is within a thousandth of a sample 40 s after it was set.
+TEST (SyncDelayNoFeed, LongGlidesSetEveryBlockApproachTheTargetNoFasterThanTheirFirstStep)
 {
-    struct Case { double rate; float ms; };
+    struct Case { double rate; float fromMs; float toMs; double seconds; double within; };
     const Case cases[] = {
-        { 44100.0, 1000.0f }, { 48000.0, 1000.0f }, { 96000.0, 1000.0f }, { 192000.0, 1000.0f },
-        { 48000.0, 12000.0f }, { 192000.0, 12000.0f },
+        { 44100.0,  0.0f,    1000.0f, 40.0, 1.0e-3 },   // from the line's first 441 samples
+        { 48000.0,  0.0f,    1000.0f, 40.0, 1.0e-3 },
+        { 96000.0,  0.0f,    1000.0f, 40.0, 1.0e-3 },
+        { 192000.0, 0.0f,    1000.0f, 40.0, 1.0e-3 },
+        { 44100.0,  8000.0f, 8080.0f, 20.0, -1.0 },     // a 1 % change of a long delay
+        { 192000.0, 8000.0f, 8080.0f, 20.0, -1.0 },
+        { 192000.0, 11500.0f, 11385.0f, 20.0, -1.0 },   // downward
+    };
+
+    // Each case stops at its own first failure, and the next one runs.
+    const auto glide = [] (const Case& c)
+    {
+        SyncDelayNoFeed line;
+        line.setSampleRate (c.rate);
+        line.setMaxLength (12.0f);
+
+        if (c.fromMs > 0.0f)
+            line.setDelayMs (c.fromMs);
+
+        line.setGlideSamples ((int) (c.rate * 0.25));
+
+        constexpr int blockSize = 512;
+        double firstStep = 0.0;
+        float in = 0.0f;
+
+        for (int64_t n = 0; n < (int64_t) (c.rate * c.seconds); ++n)
+        {
+            if (n % blockSize == 0)
+            {
+                line.setDelayMs (c.toMs);
+                line.setGlideSamples ((int) (2.0f * line.targetDelay));
+
+                if (n == 0)
+                    firstStep = line.glideStep;
+            }
+
+            const double target = line.targetDelay;
+            const double before = line.currentDelay;
+            line.process (&in, 0.0f);
+            const double moved = line.currentDelay - before;
+
+            // A step adds at most half the spacing of doubles at the delay in rounding.
+            ASSERT_LE (std::abs (moved), std::abs (firstStep) + 1.0e-9) << "faster than the first step at sample " << n;
+            ASSERT_GT (moved * firstStep, 0.0) << "stopped or turned back at sample " << n;
+            ASSERT_GT ((target - line.currentDelay) * firstStep, 0.0) << "reached or passed the target at sample " << n;
+        }
+
+        EXPECT_EQ (line.targetDelay, (float) (c.rate * c.toMs / 1000.0));
+        if (c.within > 0.0)
+        {
+            EXPECT_LT (std::abs ((double) line.targetDelay - line.currentDelay), c.within);
+        }
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.ms) + " ms at " + juce::String (c.rate) + " Hz");
+        SCOPED_TRACE (juce::String (c.fromMs) + " to " + juce::String (c.toMs) + " ms at " + juce::String (c.rate) + " Hz");
+        glide (c);
+    }
+}
 
+// The read position is a double too: deep into a 12 s line, where the write index
+// is in the millions, the fraction between two samples is still the delay's own.
+TEST (SyncDelayNoFeed, ReadFractionIsExactAtTheEndOfALongLine)
+{
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
         SyncDelayNoFeed line;
-        line.setSampleRate (c.rate);
+        line.setSampleRate (rate);
         line.setMaxLength (12.0f);
-        line.setGlideSamples ((int) (c.rate * 0.25));
+        line.setDelaySamples (1000.3f);
 
-        constexpr int blockSize = 512;
-        const auto target = (float) (c.rate * c.ms / 1000.0);
-        int64_t stalled = -1, landed = -1;
         float in = 0.0f;
-
-        const auto giveUp = 40 * (int64_t) target;
-
-        for (int64_t n = 0; n < giveUp && (stalled < 0 || n < stalled + 2 * (int64_t) target); ++n)
-        {
-            if (n % blockSize == 0)
-            {
-                line.setDelayMs (c.ms);
-                line.setGlideSamples ((int) (2.0f * line.targetDelay));
-            }
-
-            const float before = line.currentDelay;
-            if (stalled < 0 && before < line.targetDelay && before + line.glideStep == before)
-                stalled = n;
-
+        for (int n = 0; n < line.length - 1; ++n)
             line.process (&in, 0.0f);
 
-            if (landed < 0 && line.currentDelay == line.targetDelay)
-                landed = n;
-            if (landed >= 0)
-            {
-                ASSERT_EQ (line.currentDelay, line.targetDelay) << "left the target at sample " << n;
-            }
-        }
-
-        EXPECT_EQ (line.targetDelay, target);
-        ASSERT_GE (stalled, 0) << "the step never fell below the float spacing";
-        ASSERT_GE (landed, 0);
-        EXPECT_LE (landed, stalled + (int64_t) target) << "stalled at " << stalled;
+        ASSERT_EQ (line.writeIndex, line.length - 1);
+        const double delay = (double) 1000.3f;
+        EXPECT_EQ (line.readPosition, (double) line.writeIndex - delay);
+        EXPECT_EQ (line.readIndex, line.writeIndex - 1001);
+        EXPECT_EQ (line.fraction, (float) (1001.0 - delay));
     }
 }
 
@@ -400,7 +437,7 @@ TEST (SyncDelayNoFeed, ClearSilencesButKeepsTheDelays)
     for (int n = 0; n < 50; ++n)
         line.process (&in, 0.0f);
 
-    const float current = line.currentDelay;
+    const double current = line.currentDelay;
     line.clearBuffer();
 
     EXPECT_EQ (line.writeIndex, 0);

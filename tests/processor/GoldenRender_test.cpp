@@ -186,22 +186,22 @@ TEST_P (GoldenRender, ReproducesEveryOutputBitThroughThePortableFilterPair)
 }
 
 INSTANTIATE_TEST_SUITE_P (Renders, GoldenRender, ::testing::Values (
-    GoldenCase { "default 48k, 512",                  48000.0, 512,  {}, none, 0xe37ebcd88fac945eull },
-    GoldenCase { "busy 48k, 333",                     48000.0, 333,  busy, none, 0xaa620379e51d68eeull },
-    GoldenCase { "busy 44.1k, 1",                     44100.0, 1,    busy, none, 0xe81b41b7104189e5ull },
-    GoldenCase { "busy 96k, 2048",                    96000.0, 2048, busy, none, 0x481c3df9acc5fa4eull },
+    GoldenCase { "default 48k, 512",                  48000.0, 512,  {}, none, 0x730d75ee1190fbc0ull },
+    GoldenCase { "busy 48k, 333",                     48000.0, 333,  busy, none, 0xf2fefa9e3712f823ull },
+    GoldenCase { "busy 44.1k, 1",                     44100.0, 1,    busy, none, 0xfc2902828406b558ull },
+    GoldenCase { "busy 96k, 2048",                    96000.0, 2048, busy, none, 0xe2f0a8d5575b2ebeull },
     GoldenCase { "resonance and cutoff sweep 44.1k",  44100.0, 333,  { { P::cutoffModDepthIndex, 1.0f }, { P::cutoffModRateIndex, 0.7f },
-                                                                       { P::feedbackIndex, 0.8f } }, automation, 0x36831c9827bf8282ull },
+                                                                       { P::feedbackIndex, 0.8f } }, automation, 0xbe9cc8602630dcf6ull },
     GoldenCase { "stutter reverse 96k",               96000.0, 333,  { { P::stutterReverseIndex, 1.0f }, { P::stutterSpeedIndex, 1.0f },
                                                                        { P::rateModeIndex, 1.0f }, { P::timeIndex, 0.02f },
                                                                        { P::pingOutIndex, 0.0f }, { P::stereoSeparationIndex, 1.0f },
-                                                                       { P::stutterMixIndex, 0.8f }, { P::modulationAmountIndex, 0.5f } }, none, 0x71379fe46810338bull },
+                                                                       { P::stutterMixIndex, 0.8f }, { P::modulationAmountIndex, 0.5f } }, none, 0x0831b5a696cad73aull },
     GoldenCase { "sync with tempo changes 48k, 1",    48000.0, 1,    { { P::syncIndex, 1.0f }, { P::divisionIndex, 0.6f },
-                                                                       { P::feedbackIndex, 0.7f }, { P::stutterMixIndex, 0.6f } }, tempoChanges, 0xfa3d4830495f2a09ull },
-    GoldenCase { "automation and MIDI 44.1k, 333",    44100.0, 333,  busy, automation | midiControl, 0x944716c63ae0f270ull },
-    GoldenCase { "MIDI at block size 1, 48k",         48000.0, 1,    { { P::modulationAmountIndex, 0.7f }, { P::rateModeIndex, 0.5f } }, midiControl, 0xf1912f7dfe40f2baull },
-    GoldenCase { "input x16, busy 48k, 2048",         48000.0, 2048, busy, hotInput, 0x9dfdba104fde68e7ull },
+                                                                       { P::feedbackIndex, 0.7f }, { P::stutterMixIndex, 0.6f } }, tempoChanges, 0x54149e3381a59345ull },
+    GoldenCase { "automation and MIDI 44.1k, 333",    44100.0, 333,  busy, automation | midiControl, 0x62bc98c99139163eull },
+    GoldenCase { "MIDI at block size 1, 48k",         48000.0, 1,    { { P::modulationAmountIndex, 0.7f }, { P::rateModeIndex, 0.5f } }, midiControl, 0x95f3d40582bca8aeull },
+    GoldenCase { "input x16, busy 48k, 2048",         48000.0, 2048, busy, hotInput, 0xb6c30b19760047a4ull },
     GoldenCase { "input x16, reverse 44.1k, 333",     44100.0, 333,  { { P::stutterReverseIndex, 1.0f }, { P::feedbackIndex, 1.0f },
-                                                                       { P::modulationAmountIndex, 1.0f }, { P::resonanceIndex, 0.8f } }, hotInput, 0xeb9bd9fbfd1ecb27ull }));
+                                                                       { P::modulationAmountIndex, 1.0f }, { P::resonanceIndex, 0.8f } }, hotInput, 0xc03e8981341c1b16ull }));
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,4 +347,282 @@ TEST (Preferences, TwoProcessesWritingAtOnceKeepBoth)
             expected[(size_t) (first + i)] = 30 + i + round;
         EXPECT_EQ (bindingsOfNewInstance(), expected);
     }
+}
+
+//==============================================================================
+namespace
+{
+    // Runs a test of this file in a process of its own, with task in the
+    // environment under name; true when it passed.
+    bool runChildTest (const char* testName, const char* name, const juce::String& task)
+    {
+        const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::string filter = std::string ("--gtest_filter=Preferences.") + testName;
+        char* argv[] = { const_cast<char*> (self.c_str()), filter.data(), nullptr };
+
+        ::setenv (name, task.toRawUTF8(), 1);
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init (&quiet);
+        ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn (&pid, self.c_str(), &quiet, nullptr, argv, environ);
+        ::posix_spawn_file_actions_destroy (&quiet);
+        ::unsetenv (name);
+
+        int status = 0;
+        return spawned == 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    }
+
+    /** Opens descriptors until none is left, and closes them again when it goes. */
+    struct NoDescriptorsLeft
+    {
+        NoDescriptorsLeft()
+        {
+            ::getrlimit (RLIMIT_NOFILE, &previous);
+            rlimit low = previous;
+            low.rlim_cur = std::min<rlim_t> (previous.rlim_cur, 256);
+            ::setrlimit (RLIMIT_NOFILE, &low);
+
+            for (int descriptor; (descriptor = ::open ("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                taken.push_back (descriptor);
+        }
+
+        ~NoDescriptorsLeft()   { release(); }
+
+        void release()
+        {
+            for (auto descriptor : taken)
+                ::close (descriptor);
+            taken.clear();
+            ::setrlimit (RLIMIT_NOFILE, &previous);
+        }
+
+        rlimit previous {};
+        std::vector<int> taken;
+    };
+
+    Bindings bindingsInFile (const juce::File& file)
+    {
+        auto bindings = unbound();
+        juce::PropertiesFile properties (file, ZentovaAudioProcessor::preferencesOptions());
+
+        for (int i = 0; i < numParameters; ++i)
+            bindings[(size_t) i] = properties.getIntValue (expectedKeys[i], -1);
+
+        return bindings;
+    }
+
+    /** A file with Feedback on 20 and Resonance on 21, as an instance writes it. */
+    Bindings writeTwoBindings()
+    {
+        {
+            P processor;
+            bind (processor, P::feedbackIndex, 20);
+            bind (processor, P::resonanceIndex, 21);
+        }
+
+        auto expected = unbound();
+        expected[P::feedbackIndex] = 20;
+        expected[P::resonanceIndex] = 21;
+        return expected;
+    }
+}
+
+// Run by the test below, in a process of its own; skipped when run otherwise.
+TEST (Preferences, ChildProcessStartsWithoutDescriptors)
+{
+    const char* task = std::getenv ("CORVANTEEL_PREFERENCES_NO_DESCRIPTORS");
+    if (task == nullptr)
+        GTEST_SKIP() << "run by AFileThatCouldNotBeReadIsKept";
+
+    // "<home>|<how the instance ends>"
+    const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (task), "|", "");
+    ASSERT_EQ (parts.size(), 2);
+    ::setenv ("HOME", parts[0].toRawUTF8(), 1);
+
+    auto exhausted = std::make_unique<NoDescriptorsLeft>();
+    ASSERT_FALSE (exhausted->taken.empty());
+    auto processor = std::make_unique<P>();
+    EXPECT_EQ (bindingsOf (*processor), unbound()) << "nothing could be read";
+
+    if (parts[1] == "learns Time on 74 and closes with descriptors")
+    {
+        exhausted.reset();
+        bind (*processor, P::timeIndex, 74);
+    }
+
+    processor.reset();
+}
+
+TEST (Preferences, AFileThatCouldNotBeReadIsKept)
+{
+    // An instance that starts while the host has no descriptor left cannot read
+    // the file. It used to take it for damaged and delete it: every binding lost.
+    const char* const endings[] =
+    {
+        "closes without descriptors",
+        "closes with descriptors",
+        "learns Time on 74 and closes with descriptors",
+    };
+
+    for (const auto* ending : endings)
+    {
+        SCOPED_TRACE (ending);
+        corvanteelTest::TemporaryHome home;
+        auto expected = writeTwoBindings();
+
+        EXPECT_TRUE (runChildTest ("ChildProcessStartsWithoutDescriptors", "CORVANTEEL_PREFERENCES_NO_DESCRIPTORS",
+                                   home.folder().getFullPathName() + "|" + ending));
+
+        // Only what that instance changed itself reached the file.
+        if (juce::String (ending).startsWith ("learns"))
+            expected[P::timeIndex] = 74;
+
+        EXPECT_EQ (bindingsOfNewInstance(), expected);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    juce::File lockFileOf (const corvanteelTest::TemporaryHome& home)
+    {
+        return home.preferencesFile().getSiblingFile ("Corvanteel.prefs.lock");
+    }
+
+    /** The lock as another copy of the plug-in in this process takes it: a
+        descriptor of its own, locked with flock. */
+    struct LockHeldElsewhere
+    {
+        explicit LockHeldElsewhere (const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            held = descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) == 0;
+        }
+
+        ~LockHeldElsewhere()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+        int descriptor = -1;
+        bool held = false;
+    };
+
+    /** A child process that holds the lock until it is told to let go. */
+    struct LockHeldInAnotherProcess
+    {
+        explicit LockHeldInAnotherProcess (const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            const std::string path = file.getFullPathName().toStdString();
+            int locked[2], release[2];
+
+            if (::pipe (locked) != 0 || ::pipe (release) != 0)
+                return;
+
+            child = ::fork();
+
+            if (child == 0)
+            {
+                ::close (locked[0]);
+                ::close (release[1]);   // so that the parent's close ends the read below
+                const int descriptor = ::open (path.c_str(), O_RDWR | O_CREAT, 0600);
+                const char ok = descriptor >= 0 && ::flock (descriptor, LOCK_EX) == 0 ? 1 : 0;
+                [[maybe_unused]] auto written = ::write (locked[1], &ok, 1);
+                char any;
+                [[maybe_unused]] auto got = ::read (release[0], &any, 1);
+                ::_exit (0);
+            }
+
+            ::close (locked[1]);
+            ::close (release[0]);
+            releasePipe = release[1];
+            char ok = 0;
+            held = ::read (locked[0], &ok, 1) == 1 && ok == 1;
+            ::close (locked[0]);
+        }
+
+        void letGo()
+        {
+            if (child <= 0)
+                return;
+
+            ::close (releasePipe);
+            ::waitpid (child, nullptr, 0);
+            child = 0;
+        }
+
+        ~LockHeldInAnotherProcess()   { letGo(); }
+
+        pid_t child = -1;
+        int releasePipe = -1;
+        bool held = false;
+    };
+
+    juce::MemoryBlock contentOf (const juce::File& file)
+    {
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        return content;
+    }
+}
+
+TEST (Preferences, AnInstanceLeavesTheFileAloneWhileTheLockIsHeldElsewhere)
+{
+    // The lock is the user's own, beside the file, and keeps out other copies of
+    // the plug-in in this process as well as other processes. One that cannot be
+    // taken is not held: the file keeps what it holds.
+    for (bool otherProcess : { false, true })
+    {
+        SCOPED_TRACE (otherProcess ? "another process" : "another copy in this process");
+        corvanteelTest::TemporaryHome home;
+        const auto expected = writeTwoBindings();
+        const auto before = contentOf (home.preferencesFile());
+
+        auto processor = std::make_unique<P>();
+        bind (*processor, P::feedbackIndex, 5);
+
+        if (otherProcess)
+        {
+            LockHeldInAnotherProcess lock (lockFileOf (home));
+            ASSERT_TRUE (lock.held);
+            processor.reset();
+        }
+        else
+        {
+            LockHeldElsewhere lock (lockFileOf (home));
+            ASSERT_TRUE (lock.held);
+            processor.reset();
+        }
+
+        EXPECT_EQ (contentOf (home.preferencesFile()), before);
+        EXPECT_EQ (bindingsInFile (home.preferencesFile()), expected);
+
+        // Once it is free again, instances write as before.
+        {
+            P next;
+            bind (next, P::feedbackIndex, 5);
+        }
+        EXPECT_EQ (bindingsInFile (home.preferencesFile())[P::feedbackIndex], 5);
+    }
+}
+
+TEST (Preferences, ALockFileThatCannotBeOpenedIsNotTakenForHeld)
+{
+    // JUCE's lock took a lock file it could not open (one another user left) for a
+    // lock held, and wrote without one.
+    corvanteelTest::TemporaryHome home;
+    const auto expected = writeTwoBindings();
+    ASSERT_TRUE (lockFileOf (home).deleteFile());
+    ASSERT_TRUE (lockFileOf (home).createDirectory());   // nothing flock could lock
+
+    {
+        P processor;
+        bind (processor, P::feedbackIndex, 5);
+    }
+
+    EXPECT_EQ (bindingsInFile (home.preferencesFile()), expected);
 }

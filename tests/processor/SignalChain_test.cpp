@@ -101,6 +101,8 @@ namespace
                     modOutput[c] = m;
                     const float a = 0.9f * settings.modulationAmount;
                     feedback[o] = a * m + (1.0f - a) * loop[o];
+                    dcMean[o] += dcCoefficient * (feedback[o] - dcMean[o]);   // the DC block: a 3 Hz high-pass
+                    feedback[o] -= dcMean[o];
                     wet[c] += a * m;
                     const float out = dryWetState * wet[c] + (1.0f - dryWetState) * input[c];
                     buffer.setSample (c, i, juce::jlimit (-1.0f, 1.0f, out) * gainState);
@@ -115,7 +117,8 @@ namespace
         velmoLib::Stutter stutter[2];
         ParameterSmoother smoother;
         float offset = 1.0e-25f, floorState = 0, dryWetState = 0, gainState = 0;
-        float input[2] {}, loop[2] {}, feedback[2] {}, modOutput[2] {}, wet[2] {};
+        float input[2] {}, loop[2] {}, feedback[2] {}, modOutput[2] {}, wet[2] {}, dcMean[2] {};
+        const float dcCoefficient = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 3.0 / 44100.0));
     };
 
     void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
@@ -334,8 +337,8 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
     // Settle the smoothers and the glide toward the set time on silence.
     corvanteelTest::processSilence (processor, 44100 * 12, 512);
 
-    const float delay = processor.echoChain.mainDelay[0]->currentDelay;
-    ASSERT_EQ (delay, processor.echoChain.mainDelay[0]->targetDelay);
+    const double delay = processor.echoChain.mainDelay[0]->currentDelay;
+    ASSERT_NEAR (delay, processor.echoChain.mainDelay[0]->targetDelay, 1.0e-6);
 
     const int length = 3 * (int) delay + 64;
     juce::AudioBuffer<float> buffer (2, length);
@@ -371,18 +374,24 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
 }
 
 // A second's echo at 48 kHz, and the right channel's at one and a half, come on
-// the very sample the time sets, once the glide toward it has run out (as for any
-// delay line here, d samples of delay return the input of d - 1 samples before).
+// the very sample the time sets once the glide toward it has all but run out (as
+// for any delay line here, d samples of delay return the input of d - 1 samples
+// before). The glide approaches its target ever more slowly without landing: a
+// thousandth of a sample short 40 s after the time was set, and the right
+// channel's, one and a half times as long, after 60 s.
 TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
 {
     P processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setParameter (P::timeIndex, 1.0f);   // 1000 ms
-    corvanteelTest::processSilence (processor, 48000 * 20, 512);
-
     const int expected[] = { 48000, 72000 };        // Stereo_Separation at 50 % on the right
+
+    corvanteelTest::processSilence (processor, 48000 * 40, 512);
+    ASSERT_NEAR (processor.echoChain.mainDelay[0]->currentDelay, (double) expected[0], 1.0e-3);
+
+    corvanteelTest::processSilence (processor, 48000 * 20, 512);
     for (int c = 0; c < 2; ++c)
-        ASSERT_EQ (processor.echoChain.mainDelay[c]->currentDelay, (float) expected[c]) << c;
+        ASSERT_NEAR (processor.echoChain.mainDelay[c]->currentDelay, (double) expected[c], 1.0e-3) << c;
 
     juce::AudioBuffer<float> buffer (2, 80000);
     buffer.clear();
@@ -395,23 +404,35 @@ TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
     {
         int first = -1;
         for (int i = 200; i < buffer.getNumSamples() && first < 0; ++i)
-            if (std::abs (buffer.getSample (c, i)) > 1.0e-6f)
+            if (std::abs (buffer.getSample (c, i)) > 1.0e-3f)
                 first = i;
 
         EXPECT_EQ (first, 100 + expected[c] - 1) << c;   // the line counts the sample just written as 1
+        EXPECT_GT (std::abs (buffer.getSample (c, first)), 0.49f) << c;   // the whole echo, Dry_Wet at half
     }
 }
 
-// A NaN or an infinity from the host is taken as silence wherever the input goes:
-// the output is that of a zero in its place, bit for bit, and the echo goes on.
-TEST (SignalChain, NonFiniteInputSamplesActAsSilence)
+// A NaN or an infinity from the host is taken as silence wherever the input goes,
+// and a finite sample beyond +-1e6 (up to the float limit, beside one of the
+// opposite sign) as the bound: the output is that of the stand-in in its place,
+// bit for bit, finite throughout, and the echo goes on.
+TEST (SignalChain, NonFiniteInputSamplesActAsSilenceAndHugeOnesAsTheBound)
 {
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity() })
+    struct Case { float bad; float standIn; };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+        { std::numeric_limits<float>::infinity(), 0.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f },
+        { 1.8e38f, 1.0e6f },
+        { -std::numeric_limits<float>::max(), -1.0e6f },
+        { std::numeric_limits<float>::max(), 1.0e6f },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (bad);
-        P withBad, withZero;
-        for (auto* p : { &withBad, &withZero })
+        SCOPED_TRACE (c.bad);
+        P withBad, withStandIn;
+        for (auto* p : { &withBad, &withStandIn })
         {
             p->prepareToPlay (48000.0, 256);
             p->setParameter (P::feedbackIndex, 0.9f);
@@ -425,27 +446,29 @@ TEST (SignalChain, NonFiniteInputSamplesActAsSilence)
 
         for (int block = 0; block < 1500; ++block)
         {
-            for (int c = 0; c < 2; ++c)
+            for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    a.setSample (c, i, block < 1000 && block % 50 < 5 ? random.nextFloat() - 0.5f : 0.0f);
+                    a.setSample (ch, i, block < 1000 && block % 50 < 5 ? random.nextFloat() - 0.5f : 0.0f);
 
             b.makeCopyOf (a);
             if (block == 3 || block == 400)
             {
-                a.setSample (0, 17, bad);
-                a.setSample (1, 255, bad);
-                b.setSample (0, 17, 0.0f);
-                b.setSample (1, 255, 0.0f);
+                a.setSample (0, 17, c.bad);
+                a.setSample (0, 18, -c.bad);
+                a.setSample (1, 255, c.bad);
+                b.setSample (0, 17, c.standIn);
+                b.setSample (0, 18, -c.standIn);
+                b.setSample (1, 255, c.standIn);
             }
 
             withBad.processBlock (a, midi);
-            withZero.processBlock (b, midi);
+            withStandIn.processBlock (b, midi);
 
-            for (int c = 0; c < 2; ++c)
+            for (int ch = 0; ch < 2; ++ch)
             {
                 for (int i = 0; i < 256; ++i)
-                    ASSERT_TRUE (std::isfinite (a.getSample (c, i))) << "block " << block;
-                ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), 256 * sizeof (float)), 0)
+                    ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << "block " << block;
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 256 * sizeof (float)), 0)
                     << "block " << block;
             }
 

@@ -255,6 +255,180 @@ TEST_P (FullFeedback, HoldsNoConstantLevelAndNoOffset)
 INSTANTIATE_TEST_SUITE_P (WorstSettings, FullFeedback, ::testing::Values (
     LatchCase { 0.5f, 0.5f, false }, LatchCase { 1.0f, 1.0f, false }, LatchCase { 1.0f, 0.5f, true }));
 
+// A synth's pulse wave carries DC of its own (110 Hz, 25 % duty, +-0.3 averages
+// -0.15). A loop that multiplied it by 1 / (1 - its gain) would hold the output
+// at full scale while the music plays and long after it stopped.
+namespace
+{
+    constexpr double dcTestRate = 48000.0;
+    constexpr int dcTestBlockSize = 512;
+
+    float pulseWave (int64_t sample)
+    {
+        const double phase = std::fmod ((double) sample * 110.0 / dcTestRate, 1.0);
+        return phase < 0.25 ? 0.3f : -0.3f;
+    }
+
+    struct DcCase { float feedback; float modulationAmount; };
+
+    std::ostream& operator<< (std::ostream& out, const DcCase& c)
+    {
+        return out << "Feedback " << c.feedback << ", Modulation_Amount " << c.modulationAmount;
+    }
+
+    class DcInInput : public ::testing::TestWithParam<DcCase> {};
+
+    /** Plays the pulse wave for playSeconds, then silence, and hands every output
+        block to check; feedbackForBlock may move Feedback before each block. */
+    template <typename FeedbackForBlock, typename Check>
+    void playPulseWave (float modulationAmount, double playSeconds, double totalSeconds,
+                        FeedbackForBlock feedbackForBlock, Check check)
+    {
+        P p;
+        p.prepareToPlay (dcTestRate, dcTestBlockSize);
+        p.setParameter (P::modulationAmountIndex, modulationAmount);
+
+        juce::AudioBuffer<float> buffer (2, dcTestBlockSize);
+        juce::MidiBuffer midi;
+        const auto playing = (int64_t) (dcTestRate * playSeconds);
+
+        for (int64_t sample = 0, block = 0; sample < (int64_t) (dcTestRate * totalSeconds); sample += dcTestBlockSize, ++block)
+        {
+            p.setParameter (P::feedbackIndex, feedbackForBlock (block));
+
+            for (int i = 0; i < dcTestBlockSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, sample + i < playing ? pulseWave (sample + i) : 0.0f);
+
+            p.processBlock (buffer, midi);
+            check (buffer, sample);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST_P (DcInInput, NeverHoldsTheOutputAtAConstantOrOffset)
+{
+    const auto c = GetParam();
+    const auto second = (int64_t) dcTestRate;
+    const auto stopped = 20 * second;
+    double sum[2] = {};
+    float last[2] = {};
+    int64_t unchangedFor[2] = {};
+
+    playPulseWave (c.modulationAmount, 20.0, 30.0, [&] (int64_t) { return c.feedback; },
+                   [&] (const juce::AudioBuffer<float>& buffer, int64_t start)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = start + i;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float v = buffer.getSample (ch, i);
+                unchangedFor[ch] = v == last[ch] ? unchangedFor[ch] + 1 : 0;
+                last[ch] = v;
+                sum[ch] += v;
+                ASSERT_LT (unchangedFor[ch], second / 10) << "a constant at " << v << " from "
+                                                           << (double) sample / dcTestRate << " s, channel " << ch;
+            }
+
+            if ((sample + 1) % second == 0)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    if (sample >= stopped + 2 * second)
+                    {
+                        ASSERT_LT (std::abs (sum[ch] / (double) second), 0.05)
+                            << "second " << (sample - stopped) / second << " after the input stopped, channel " << ch;
+                    }
+
+                    sum[ch] = 0.0;
+                }
+            }
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (LoopGains, DcInInput, ::testing::Values (
+    DcCase { 1.0f, 0.0f }, DcCase { 0.95f, 1.0f }));
+
+// With full Modulation_Amount the loop's gain at DC crosses unity between Feedback
+// 95.07 % and 95.08 %. Moving Feedback across it, once or at every block, changes
+// the loop's gain by a hair and must not step the output by more than the
+// programme itself does with Feedback held.
+TEST (DcInInput, FeedbackAcrossUnityLoopGainMakesNoStep)
+{
+    const auto largestStep = [] (auto feedbackForBlock)
+    {
+        float largest = 0.0f;
+        float last[2] = {};
+
+        playPulseWave (1.0f, 20.0, 20.0, feedbackForBlock, [&] (const juce::AudioBuffer<float>& buffer, int64_t)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    largest = juce::jmax (largest, std::abs (buffer.getSample (ch, i) - last[ch]));
+                    last[ch] = buffer.getSample (ch, i);
+                }
+            }
+        });
+
+        return largest;
+    };
+
+    const auto switchBlock = (int64_t) (10.0 * dcTestRate) / dcTestBlockSize;
+    const float held = largestStep ([] (int64_t) { return 0.9507f; });
+    const float switched = largestStep ([=] (int64_t block) { return block < switchBlock ? 0.9507f : 0.9508f; });
+    const float toggled = largestStep ([] (int64_t block) { return block % 2 == 0 ? 0.9507f : 0.9508f; });
+
+    EXPECT_LE (switched, held * 1.05f) << "held " << held;
+    EXPECT_LE (toggled, held * 1.05f) << "held " << held;
+}
+
+// At 8 to 16 kHz the cutoff at full Cutoff_Floor and Cutoff_Mod_Depth (up to
+// 9 kHz) lies beyond what the filter's loop stays stable at. After a second of
+// noise the echo must ring out as it does at the common rates, not on for ever
+// with no input. (The echo with its stutter at these settings takes some seconds
+// to fall below -80 dB at any rate.)
+TEST (Stability, LowRatesRingOutWithTheCutoffAtItsTop)
+{
+    for (const double rate : { 8000.0, 11025.0, 16000.0 })
+    {
+        SCOPED_TRACE (rate);
+        P p;
+        p.prepareToPlay (rate, 512);
+        p.setParameter (P::cutoffFloorIndex, 1.0f);
+        p.setParameter (P::cutoffModDepthIndex, 1.0f);
+        p.setParameter (P::feedbackIndex, 0.4f);
+        p.setParameter (P::resonanceIndex, 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        const auto stopped = (int64_t) rate;
+        float late = 0.0f;
+
+        for (int64_t sample = 0; sample < stopped + (int64_t) (rate * 8.0); sample += 512)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, sample + i < stopped ? random.nextFloat() * 2.0f - 1.0f : 0.0f);
+
+            p.processBlock (buffer, midi);
+
+            if (sample >= stopped + (int64_t) (rate * 7.0))
+                late = juce::jmax (late, loudestInBlock (buffer));
+        }
+
+        EXPECT_LT (late, 1.0e-4f) << "still ringing 7 s after the input stopped";
+    }
+}
+
 TEST (Panic, SilencesALoopRingingAtFullScale)
 {
     P p;
