@@ -1,5 +1,6 @@
-// Whole-processor cost: how many seconds of stereo audio one core renders per
-// second, with the default settings and with every costly path busy.
+// How many seconds of stereo audio one core renders per second, with the default
+// settings and with every costly path busy: the whole processor, the echo chain
+// alone, and the blocks that clear the echo after PANIC.
 #include "processor/PluginProcessor.h"
 #include "TemporaryHome.h"
 
@@ -24,6 +25,68 @@ namespace
     }
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+    /** Stereo noise drawn before timing starts, so only its copy into each block is
+        timed along with the processing. */
+    struct NoiseBlocks
+    {
+        explicit NoiseBlocks (int size) : blockSize (size), noise (2, size * numBlocks)
+        {
+            juce::Random random (42);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+        }
+
+        void copyNext (juce::AudioBuffer<float>& buffer)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, noise, c, block * blockSize, blockSize);
+
+            block = (block + 1) % numBlocks;
+        }
+
+        static constexpr int numBlocks = 64;
+        const int blockSize;
+        juce::AudioBuffer<float> noise;
+        int block = 0;
+    };
+
+    void countRealTime (benchmark::State& state, int blockSize, double sampleRate)
+    {
+        state.counters["x_real_time"] = benchmark::Counter (blockSize / sampleRate,
+                                                            benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    /** An echo chain at a rate, run with the settings a processor makes of its
+        parameters (the default ones or the busy ones). */
+    struct ChainWithSettings
+    {
+        ChainWithSettings (double sampleRate, bool busy)
+        {
+            ZentovaAudioProcessor parameters;
+            if (busy)
+                applyBusySetting (parameters);
+
+            settings = parameters.readBlockSettings();
+            targets = parameters.readSmootherTargets();
+            chain.prepare (sampleRate);
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer)
+        {
+            chain.beginBlock (settings);
+            chain.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples(), targets);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        EchoChain chain;
+        EchoChain::BlockSettings settings;
+        EchoChain::SmootherTargets targets;
+    };
+
+    // The whole processor as a host runs it: the requests, the settings, the MIDI
+    // cuts and the scope around the chain.
     void processorRealTime (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -36,66 +99,66 @@ namespace
         if (busy)
             applyBusySetting (processor);
 
-        // The noise is drawn before timing starts, so only its copy into the block
-        // is timed along with the processor.
-        constexpr int noiseBlocks = 64;
-        juce::AudioBuffer<float> noise (2, blockSize * noiseBlocks);
-        juce::Random random (42);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < noise.getNumSamples(); ++i)
-                noise.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
-
+        NoiseBlocks noise (blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        int block = 0;
 
         for (auto _ : state)
         {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, noise, c, block * blockSize, blockSize);
-
-            block = (block + 1) % noiseBlocks;
+            noise.copyNext (buffer);
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        state.counters["x_real_time"] = benchmark::Counter (blockSize / sampleRate,
-                                                            benchmark::Counter::kIsIterationInvariantRate);
+        countRealTime (state, blockSize, sampleRate);
     }
 
-    // PANIC's block and the blocks after it that finish clearing the echo loop,
-    // in turn: PANIC is pressed again as soon as a clear ends, so every timed
-    // block is one of them. Beside it, a busy block of the same length.
+    // The echo chain alone, with the settings a processor makes of its parameters.
+    void echoChainRealTime (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const double sampleRate = (double) state.range (0);
+        const int blockSize = (int) state.range (2);
+
+        ChainWithSettings echo (sampleRate, state.range (1) != 0);
+        NoiseBlocks noise (blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (auto _ : state)
+        {
+            noise.copyNext (buffer);
+            echo.processBlock (buffer);
+        }
+
+        countRealTime (state, blockSize, sampleRate);
+    }
+
+    // PANIC's clear and the blocks after it that finish clearing the echo loop, in
+    // turn: the clear starts again as soon as one ends, so every timed block is one
+    // of them.
     void panicBlocks (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         const double sampleRate = (double) state.range (0);
         const int blockSize = (int) state.range (1);
 
-        ZentovaAudioProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        applyBusySetting (processor);
-
+        ChainWithSettings echo (sampleRate, true);
         juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
         juce::Random random (42);
 
         for (auto _ : state)
         {
-            if (! processor.isClearingEchoLoop())
-                processor.panicRequested = true;
+            if (! echo.chain.isClearing())
+                echo.chain.startClear();
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
 
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            echo.processBlock (buffer);
         }
 
-        state.counters["x_real_time"] = benchmark::Counter (blockSize / sampleRate,
-                                                            benchmark::Counter::kIsIterationInvariantRate);
+        countRealTime (state, blockSize, sampleRate);
     }
 }
 
@@ -121,4 +184,9 @@ BENCHMARK (processorRealTime)
     ->ArgNames ({ "rate", "busy", "block" })
     ->Args ({ 48000, 0, 256 })
     ->Args ({ 48000, 1, 256 })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (echoChainRealTime)
+    ->ArgNames ({ "rate", "busy", "block" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 0, 1 }, { 64, defaultBlockSize } })
     ->Unit (benchmark::kMicrosecond);

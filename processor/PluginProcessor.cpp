@@ -1,6 +1,6 @@
 // Construction, the host's questions and the parameter interface with its
 // display texts. The signal chain, the control requests and the stored state
-// have files of their own (PluginProcessorChain, -Control, -State).
+// have files of their own (EchoChain, PluginProcessorBlock, -Control, -State).
 #include "PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
@@ -70,15 +70,6 @@ ZentovaAudioProcessor::ZentovaAudioProcessor()
 
     createParameters();
 
-    cutoffFloorSmoother = parameterSmoothers.add (new ParameterSmoother());
-    outputGainSmoother = parameterSmoothers.add (new ParameterSmoother());
-    dryWetSmoother = parameterSmoothers.add (new ParameterSmoother());
-
-    for (auto* state : channelStates())
-        state->calloc (numChannels);
-
-    createSignalUnits();
-
     presetManager.setPresetFolder ("Corvanteel", "tqz");
     presetManager.scanPresets();
     presetMenuNames.set (presetManager.presetNames.get());
@@ -109,36 +100,6 @@ void ZentovaAudioProcessor::createParameters()
         const auto& row = parameterTable[i];
         pluginParameters.getUnchecked (i)->init (row.min, row.max, row.defaultValue, row.stepped,
                                                  row.name, row.unit, row.curved, row.curveSqrt);
-    }
-}
-
-void ZentovaAudioProcessor::createSignalUnits()
-{
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* delay = mainDelay.add (new velmoLib::SyncDelayNoFeed());
-        delay->setSampleRate (currentSampleRate);
-        delay->setMaxLength (12.0f);
-        delay->setGlideSamples ((int) (currentSampleRate * 0.25));
-
-        auto* shortDelay = modDelay.add (new velmoLib::SyncDelayNoFeed());
-        shortDelay->setSampleRate (currentSampleRate);
-        shortDelay->setMaxLength (12.0f);
-        shortDelay->setGlideSamples (0);
-        shortDelay->setFeedback (0.0f);
-
-        auto* filter = feedbackFilter.add (new velmoLib::Svf());
-        filter->setSampleRate (currentSampleRate);
-        filter->setOversampling (4);
-
-        for (auto* lfos : { &cutoffLfo, &modulationLfo })
-        {
-            auto* lfo = lfos->add (new velmoLib::Lfo());
-            lfo->setSampleRate (currentSampleRate);
-            lfo->setShape (0);
-        }
-
-        stutterUnit.add (new velmoLib::Stutter())->setCapacity (delay->length);
     }
 }
 

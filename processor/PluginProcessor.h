@@ -1,14 +1,10 @@
 #pragma once
 
-#include "lib/velmo_juce_lfo.h"
 #include "lib/velmo_juce_parameters.h"
 #include "lib/velmo_juce_presetManager.h"
 #include "lib/velmo_juce_sharedValue.h"
-#include "lib/velmo_juce_stutter.h"
-#include "lib/velmo_juce_svf.h"
-#include "lib/velmo_juce_syncDelayNoFeed.h"
 #include "processor/CrashLogInstallation.h"
-#include "processor/ParameterSmoother.h"
+#include "processor/EchoChain.h"
 #include "processor/StandaloneTermination.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,18 +15,19 @@
 #include <optional>
 
 /** The plug-in's audio processor: the 20 parameters and the host parameter
-    interface, the echo chain, MIDI control and learn, the host state, preset
-    requests, the preferences file and the crash log.
+    interface, the echo chain's settings and its blocks, MIDI control and learn,
+    the host state, preset requests, the preferences file and the crash log. The
+    sound itself is the EchoChain's.
 
     It uses JUCE's index-based parameter interface, which hosts and stored
     sessions address by index; its deprecation warnings are silenced only where
     it is used.
 
     The definitions are split by concern: PluginProcessor.cpp (construction, host
-    answers, parameters), PluginProcessorChain.cpp (the signal chain),
-    PluginProcessorControl.cpp (MIDI and the other requests),
-    PluginProcessorState.cpp (host state and preferences) and the nested
-    PendingPresetLoader's own pair.
+    answers, parameters), PluginProcessorBlock.cpp (the block: the chain's
+    settings, MIDI cuts, the scope), PluginProcessorControl.cpp (MIDI and the other
+    requests), PluginProcessorState.cpp (host state and preferences) and the
+    nested PendingPresetLoader's own pair.
 */
 class ZentovaAudioProcessor : public juce::AudioProcessor
 {
@@ -46,7 +43,7 @@ public:
         numParameters
     };
 
-    static constexpr int numChannels = 2;
+    static constexpr int numChannels = EchoChain::numChannels;
     static constexpr int scopeHistorySize = 128;
 
     ZentovaAudioProcessor();
@@ -157,7 +154,7 @@ public:
 
     /** Whether PANIC's clear of the echo loop is still under way (render thread):
         until it ends, the blocks play the dry signal only. */
-    bool isClearingEchoLoop() const noexcept     { return echoClearPosition != noEchoClear; }
+    bool isClearingEchoLoop() const noexcept     { return echoChain.isClearing(); }
 
     /** The normalised value the host state and preset files store for a parameter.
         Randomize is a momentary press that only the next block serves: a press still
@@ -172,35 +169,18 @@ public:
     /** The options of the preferences file; its location is given explicitly. */
     static juce::PropertiesFile::Options preferencesOptions();
 
+    /** The chain's settings for a block, from the parameters and currentBpm. */
+    EchoChain::BlockSettings readBlockSettings() const;
+
+    /** The smoothers' targets from the parameters, as a block's segment takes them. */
+    EchoChain::SmootherTargets readSmootherTargets() noexcept;
+
     //==============================================================================
     juce::OwnedArray<velmoLib::PluginParameter> pluginParameters;
-    double currentSampleRate = 44100.0;
     float currentBpm = 120.0f;
-    float denormalOffset = 1.0e-25f;
 
-    juce::OwnedArray<velmoLib::Svf> feedbackFilter;
-    juce::OwnedArray<velmoLib::Lfo> cutoffLfo;
-    juce::OwnedArray<velmoLib::Lfo> modulationLfo;
-    juce::OwnedArray<velmoLib::SyncDelayNoFeed> mainDelay;
-    juce::OwnedArray<velmoLib::SyncDelayNoFeed> modDelay;
-    juce::OwnedArray<velmoLib::Stutter> stutterUnit;
-
-    // Per-channel sample state, index = channel; carried across samples and blocks.
-    juce::HeapBlock<float> channelInput, channelOutput, cutoffLfoValue, modulationLfoValue,
-                           feedbackInput, loopSample, modDelayOutput, wetSum;
-
-    // The slow mean of what re-enters each main line, and the coefficient that
-    // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out.
-    juce::HeapBlock<float> feedbackDcLevel;
-    static constexpr double dcBlockHz = 3.0;
-    static float dcCoefficientFor (double sampleRate) noexcept
-    {
-        return (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * dcBlockHz / sampleRate));
-    }
-    float feedbackDcCoefficient = dcCoefficientFor (44100.0);
-
-    float smoothedCutoffFloor = 0.0f;
-    float smoothedDryWet = 0.0f;
+    // The units, their carried state and the smoothers.
+    EchoChain echoChain;
 
     velmoLib::SharedValue<juce::String> lastTouchedParameterName { versionNumber };
     velmoLib::SharedValue<juce::String> lastTouchedParameterText;
@@ -231,43 +211,13 @@ public:
     juce::Random randomGenerator;
     std::atomic<bool> panicRequested { false };
     std::unique_ptr<juce::PropertiesFile> preferencesFile;
-    float smoothedOutputGain = 0.0f;
-    juce::OwnedArray<ParameterSmoother> parameterSmoothers;
-
-    // The three smoothers by what they smooth; parameterSmoothers owns them.
-    ParameterSmoother* cutoffFloorSmoother = nullptr;
-    ParameterSmoother* outputGainSmoother = nullptr;
-    ParameterSmoother* dryWetSmoother = nullptr;
 
     // Newest first; written by the render thread, drawn by the editor.
     std::array<std::atomic<float>, scopeHistorySize> scopeHistory;
     int scopeSampleCounter = 0;
 
-    // Runs the two filters through the portable pair instead of the SSE2 one, so a
-    // test can check that both give the same bits. Read once per block.
-    bool portableFilterPair = false;
-
 private:
-    struct BlockSettings
-    {
-        float freeDelayMs = 0.0f;
-        bool sync = false;
-        float division = 1.0f;
-        float feedback = 0.0f;
-        bool pingOut = false;
-        float cutoffDepth = 0.0f;
-        float cutoffLfoRate = 0.0f;
-        float resonance = 0.0f;
-        float modulationRate = 0.0f;
-        float modulationAmount = 0.0f;
-        float separation = 1.0f;
-        float stutterProportion = 0.0f;
-        float stutterSpeed = 0.0f;
-        float stutterMix = 0.0f;
-    };
-
     void createParameters();
-    void createSignalUnits();
 
     /** The parameters that are on/off switches. */
     static bool isSwitchIndex (int index) noexcept
@@ -278,12 +228,6 @@ private:
     /** A stepped parameter's step, as its real value holds it. */
     static int truncated (float value) noexcept    { return (int) value; }
 
-    /** Every block of per-channel sample state, for allocating and clearing them alike. */
-    std::array<juce::HeapBlock<float>*, 9> channelStates() noexcept
-    {
-        return { &channelInput, &channelOutput, &cutoffLfoValue, &modulationLfoValue,
-                 &feedbackInput, &loopSample, &modDelayOutput, &wetSum, &feedbackDcLevel };
-    }
     void readPreferences();
     void writePreferences();
 
@@ -304,55 +248,11 @@ private:
     void applyClearRequest();
     void applyRandomize();
     void applyPanicRequest();
-    void clearEchoLoop() noexcept;
-    void clearEchoLoopState() noexcept;
-
-    /** PANIC's clear of the echo loop, spread over the blocks that follow it. */
-    void startEchoClear() noexcept;
-    void continueEchoClear (int numSamples) noexcept;
-
-    struct EchoBuffer { float* data; size_t size; };
-    std::array<EchoBuffer, 6> echoBuffers() noexcept;
-
-    static constexpr size_t noEchoClear = std::numeric_limits<size_t>::max();
-    static constexpr size_t echoClearSamplesPerSample = 1024;
-
-    // How far the clear has come through echoBuffers() taken end to end, or
-    // noEchoClear while the chain runs. Render thread only.
-    size_t echoClearPosition = noEchoClear;
     void readTempo();
-    BlockSettings readBlockSettings() const;
-    void applyUnitSettings (const BlockSettings&);
 
-    /** The most samples whose chain-independent values are worked out in one go. */
-    static constexpr int aheadLength = 64;
-
-    /** Per-sample values that do not depend on the echo chain, worked out ahead of it. */
-    struct AheadValues
-    {
-        float dryWet[aheadLength];
-        float outputGain[aheadLength];
-        double filterCoefficient[numChannels][aheadLength];
-        float modDelaySamples[numChannels][aheadLength];
-    };
-
-    /** The dry/wet mix and the output level. Clipped before the gain: above 0 dB
-        the output may exceed full scale. */
-    static forcedinline float outputSample (float wet, float input, float dryWet, float gain) noexcept
-    {
-        return juce::jlimit (-1.0f, 1.0f, dryWet * wet + (1.0f - dryWet) * input) * gain;
-    }
-
-    /** The bound of input samples; NaN and infinities are taken as 0. */
-    static constexpr float inputLimit = 1.0e6f;
-    static void limitInput (juce::AudioSampleBuffer&, int numSamples) noexcept;
-    /** Handles the MIDI at start and returns where the chunk from there ends. */
-    int beginChunk (const juce::MidiBuffer&, int start, int numSamples);
-    void processDryOnly (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
-    void processStereo (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
-    template <typename FilterPair>
-    void runStereoChain (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
-    void computeAhead (int numAhead, AheadValues&);
+    void processSegments (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
+    /** Handles the MIDI at start and returns where the segment from there ends. */
+    int beginSegment (const juce::MidiBuffer&, int start, int numSamples);
     float updateOutputGainTarget() noexcept;
 
     /** Every 32nd output sample, counted across blocks, the mean of the two
@@ -373,10 +273,8 @@ private:
     juce::String formatStateXml() const;
 
     std::unique_ptr<StandaloneTermination> standaloneTermination;
-    BlockSettings blockSettings;
     juce::MidiBufferIterator midiCursor;
     float lastOutLevel = 0.0f;
-    float lastModDelayMs[numChannels] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
     float outputGainTarget = 0.0f;
 
     // Loads pending preset files on the message thread while no editor is open.

@@ -203,7 +203,7 @@ void ZentovaAudioProcessor::applyPanicRequest()
 
     // Everything that holds the echo goes, so the next output is the dry signal
     // only, even from a loop that was ringing at full scale.
-    startEchoClear();
+    echoChain.startClear();
 }
 
 void ZentovaAudioProcessor::handleMidiAt (const juce::MidiBuffer& midi, int samplePosition)

@@ -78,6 +78,23 @@ void processWithMidi (juce::AudioProcessor& processor, const juce::MidiBuffer& m
     processor.processBlock (buffer, copy);
 }
 
+EchoChain::BlockSettings defaultChainSettings()
+{
+    EchoChain::BlockSettings s;
+    s.delayMs = 120.0f;
+    s.feedback = 0.4f;
+    s.pingOut = true;
+    s.cutoffDepth = 1.0f;
+    s.cutoffLfoRate = 1.0f;
+    s.resonance = 0.95f;
+    s.modulationRate = 1.0f;
+    s.separation = 1.5f;
+    s.stutterProportion = 0.5f;
+    s.stutterSpeed = 1.0f;
+    s.stutterMix = 0.5f;
+    return s;
+}
+
 void runMessageLoop (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;

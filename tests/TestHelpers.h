@@ -60,6 +60,9 @@ extern std::atomic<int> allocationsSeen;
 void processSilence (juce::AudioProcessor&, int numSamples, int blockSize = 512);
 void processWithMidi (juce::AudioProcessor&, const juce::MidiBuffer& midi, int numSamples = 64);
 
+/** Settings for an EchoChain driven on its own: about what the parameters' defaults give. */
+EchoChain::BlockSettings defaultChainSettings();
+
 /** Runs JUCE's message loop on this (the message) thread for a while: async
     updates, timers and posted calls get their turn, as in a host. */
 void runMessageLoop (int milliseconds = 20);

@@ -2,6 +2,10 @@
 // units or the chain that alters a single sample shows here, whatever path (block
 // size, MIDI, automation, tempo) the render takes. The fingerprints were taken from
 // the plain, unoptimised chain; a faster implementation must reproduce them.
+//
+// The settings come from a processor's parameters as its blocks take them. Renders
+// without MIDI run the audio through the EchoChain alone; those with MIDI through
+// the processor, which cuts its blocks at the events.
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +73,12 @@ namespace
     juce::uint64 render (const GoldenCase& c, bool portableFilterPair = false)
     {
         P p;
-        p.portableFilterPair = portableFilterPair;
+        EchoChain chain;
+        const bool throughProcessor = (c.extras & midiControl) != 0;
+        (throughProcessor ? p.echoChain : chain).portableFilterPair = portableFilterPair;
         p.randomGenerator.setSeed (1234);   // the randomize by controller draws the same values every run
         p.prepareToPlay (c.rate, c.blockSize);
+        chain.prepare (c.rate);
         for (const auto& s : c.settings)
             p.setParameter (s.index, s.value);
 
@@ -144,7 +151,17 @@ namespace
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 127), 0);
             }
 
-            p.processBlock (buffer, midi);
+            if (throughProcessor)
+            {
+                p.processBlock (buffer, midi);
+            }
+            else
+            {
+                p.currentBpm = (float) tempo.bpm;
+                chain.beginBlock (p.readBlockSettings());
+                chain.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n, p.readSmootherTargets());
+            }
+
             fingerprint.add (buffer);
             done += n;
         }

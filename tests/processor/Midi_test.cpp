@@ -105,8 +105,8 @@ TEST (Midi, ControllerTakesEffectAtItsSample)
         p->prepareToPlay (44100.0, 512);
         p->setParameter (P::dryWetIndex, 1.0f);
         bind (*p, P::dryWetIndex, 30);
-        p->parameterSmoothers[1]->state = 1.0f;   // output gain, settled at 0 dB
-        p->parameterSmoothers[2]->state = 1.0f;   // dry/wet, settled fully wet
+        p->echoChain.parameterSmoothers[1]->state = 1.0f;   // output gain, settled at 0 dB
+        p->echoChain.parameterSmoothers[2]->state = 1.0f;   // dry/wet, settled fully wet
     }
 
     juce::AudioBuffer<float> outputs[2];
@@ -280,7 +280,7 @@ TEST (Randomize, PanicInTheSameBlockWins)
 
     EXPECT_EQ (value (p, P::feedbackIndex), 0.0f);
     EXPECT_EQ (value (p, P::modulationAmountIndex), 0.0f);
-    EXPECT_EQ (p.mainDelay[0]->feedbackGain, 0.0f);   // already in force in that block
+    EXPECT_EQ (p.echoChain.mainDelay[0]->feedbackGain, 0.0f);   // already in force in that block
     EXPECT_FALSE (p.panicRequested.load());
 }
 
@@ -309,7 +309,7 @@ TEST (Panic, ClearsEveryPartOfTheEchoLoop)
         return sum;
     };
 
-    const double stutterBefore = bufferEnergy (p.stutterUnit[0]->buffer.get(), p.stutterUnit[0]->capacity);
+    const double stutterBefore = bufferEnergy (p.echoChain.stutterUnit[0]->buffer.get(), p.echoChain.stutterUnit[0]->capacity);
     ASSERT_GT (stutterBefore, 0.0);
 
     corvanteelTest::RecordingListener host (p);
@@ -332,18 +332,18 @@ TEST (Panic, ClearsEveryPartOfTheEchoLoop)
 
     for (int c = 0; c < 2; ++c)
     {
-        for (auto* line : { p.mainDelay[c], p.modDelay[c] })
+        for (auto* line : { p.echoChain.mainDelay[c], p.echoChain.modDelay[c] })
         {
             EXPECT_EQ (bufferEnergy (line->buffer.get(), line->length), 0.0);
             EXPECT_EQ (line->writeIndex, 0);
         }
 
-        EXPECT_EQ (bufferEnergy (p.stutterUnit[c]->buffer.get(), p.stutterUnit[c]->capacity), 0.0);
-        const auto& filter = *p.feedbackFilter[c];
+        EXPECT_EQ (bufferEnergy (p.echoChain.stutterUnit[c]->buffer.get(), p.echoChain.stutterUnit[c]->capacity), 0.0);
+        const auto& filter = *p.echoChain.feedbackFilter[c];
         for (const double state : { filter.band, filter.saturatedBand, filter.lowState, filter.low })
             EXPECT_EQ (state, 0.0);
-        EXPECT_EQ (p.loopSample[c], 0.0f);
-        EXPECT_EQ (p.feedbackInput[c], 0.0f);
+        EXPECT_EQ (p.echoChain.loopSample[c], 0.0f);
+        EXPECT_EQ (p.echoChain.feedbackInput[c], 0.0f);
     }
 }
 

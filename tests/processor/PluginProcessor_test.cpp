@@ -44,11 +44,11 @@ TEST (PluginProcessor, NewInstanceStartsClean)
     for (const auto& value : processor.scopeHistory)
         EXPECT_EQ (value.load(), 0.0f);
 
-    EXPECT_EQ (processor.currentSampleRate, 44100.0);
+    EXPECT_EQ (processor.echoChain.currentSampleRate, 44100.0);
     EXPECT_EQ (processor.currentBpm, 120.0f);
-    EXPECT_EQ (processor.parameterSmoothers.size(), 3);
-    EXPECT_EQ (processor.mainDelay.size(), 2);
-    EXPECT_EQ (processor.stutterUnit.size(), 2);
+    EXPECT_EQ (processor.echoChain.parameterSmoothers.size(), 3);
+    EXPECT_EQ (processor.echoChain.mainDelay.size(), 2);
+    EXPECT_EQ (processor.echoChain.stutterUnit.size(), 2);
 }
 
 TEST (PluginProcessor, InstancesKeepTheirOwnParameters)

@@ -505,20 +505,20 @@ TEST (SampleRate, SmootherCoefficients)
     for (const auto& c : cases)
     {
         p.prepareToPlay (c.rate, 512);
-        for (auto* smoother : p.parameterSmoothers)
+        for (auto* smoother : p.echoChain.parameterSmoothers)
         {
             EXPECT_NEAR (smoother->coefficient, c.coefficient, 1.0e-7f) << c.rate;
             EXPECT_EQ (smoother->complement, 1.0f - smoother->coefficient);
         }
     }
-    EXPECT_EQ (p.parameterSmoothers[0]->coefficient, 0.9999f);
+    EXPECT_EQ (p.echoChain.parameterSmoothers[0]->coefficient, 0.9999f);
 }
 
 TEST (SampleRate, RateChangeRescalesAndEveryCallClears)
 {
     P p;
-    const int delayLength = p.mainDelay[0]->length;
-    const int stutterCapacity = p.stutterUnit[0]->capacity;
+    const int delayLength = p.echoChain.mainDelay[0]->length;
+    const int stutterCapacity = p.echoChain.stutterUnit[0]->capacity;
 
     juce::AudioBuffer<float> noise (2, 512);
     juce::MidiBuffer midi;
@@ -531,20 +531,20 @@ TEST (SampleRate, RateChangeRescalesAndEveryCallClears)
     }
 
     p.prepareToPlay (44100.0, 512);   // same rate: only clears
-    EXPECT_EQ (p.mainDelay[0]->length, delayLength);
-    EXPECT_EQ (p.parameterSmoothers[0]->coefficient, 0.9999f);
-    EXPECT_EQ (p.feedbackFilter[0]->low, 0.0);
-    EXPECT_EQ (p.mainDelay[1]->writeIndex, 0);
+    EXPECT_EQ (p.echoChain.mainDelay[0]->length, delayLength);
+    EXPECT_EQ (p.echoChain.parameterSmoothers[0]->coefficient, 0.9999f);
+    EXPECT_EQ (p.echoChain.feedbackFilter[0]->low, 0.0);
+    EXPECT_EQ (p.echoChain.mainDelay[1]->writeIndex, 0);
 
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.mainDelay[0]->length, (int) (delayLength * 48000.0 / 44100.0 + 1));
-    EXPECT_EQ (p.stutterUnit[1]->capacity, (int) (stutterCapacity * 48000.0 / 44100.0));
+    EXPECT_EQ (p.echoChain.mainDelay[0]->length, (int) (delayLength * 48000.0 / 44100.0 + 1));
+    EXPECT_EQ (p.echoChain.stutterUnit[1]->capacity, (int) (stutterCapacity * 48000.0 / 44100.0));
 
-    const int lengthAt48k = p.mainDelay[0]->length;
-    const float coefficientAt48k = p.parameterSmoothers[2]->coefficient;
+    const int lengthAt48k = p.echoChain.mainDelay[0]->length;
+    const float coefficientAt48k = p.echoChain.parameterSmoothers[2]->coefficient;
     p.prepareToPlay (48000.0, 256);
-    EXPECT_EQ (p.mainDelay[0]->length, lengthAt48k);
-    EXPECT_EQ (p.parameterSmoothers[2]->coefficient, coefficientAt48k);
+    EXPECT_EQ (p.echoChain.mainDelay[0]->length, lengthAt48k);
+    EXPECT_EQ (p.echoChain.parameterSmoothers[2]->coefficient, coefficientAt48k);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

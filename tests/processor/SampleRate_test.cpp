@@ -52,7 +52,7 @@ namespace
     std::vector<SmootherFields> smootherFields (const P& p)
     {
         std::vector<SmootherFields> fields;
-        for (auto* s : p.parameterSmoothers)
+        for (auto* s : p.echoChain.parameterSmoothers)
             fields.push_back ({ s->coefficient, s->complement, s->state });
         return fields;
     }
@@ -89,8 +89,9 @@ TEST (SampleRate, EveryPreparationSilencesTheOldSignal)
         heard.prepareToPlay (rate, blockSize);
         quiet.prepareToPlay (rate, blockSize);
 
-        for (auto* state : { &heard.channelInput, &heard.channelOutput, &heard.cutoffLfoValue, &heard.modulationLfoValue,
-                             &heard.feedbackInput, &heard.loopSample, &heard.modDelayOutput, &heard.wetSum })
+        auto& chain = heard.echoChain;
+        for (auto* state : { &chain.channelInput, &chain.channelOutput, &chain.cutoffLfoValue, &chain.modulationLfoValue,
+                             &chain.feedbackInput, &chain.loopSample, &chain.modDelayOutput, &chain.wetSum })
             for (int c = 0; c < P::numChannels; ++c)
                 EXPECT_EQ ((*state)[c], 0.0f);
 
@@ -124,11 +125,11 @@ TEST (SampleRate, ARateThatIsNoRateOnlyClears)
         p.prepareToPlay (bad, blockSize);
         twin.prepareToPlay (48000.0, blockSize);
 
-        EXPECT_EQ (p.currentSampleRate, 48000.0);
+        EXPECT_EQ (p.echoChain.currentSampleRate, 48000.0);
         EXPECT_TRUE (smootherFields (p) == smoothersBefore);
-        EXPECT_EQ (p.mainDelay[0]->length, twin.mainDelay[0]->length);
-        EXPECT_EQ (p.modDelay[1]->length, twin.modDelay[1]->length);
-        EXPECT_EQ (p.stutterUnit[1]->capacity, twin.stutterUnit[1]->capacity);
+        EXPECT_EQ (p.echoChain.mainDelay[0]->length, twin.echoChain.mainDelay[0]->length);
+        EXPECT_EQ (p.echoChain.modDelay[1]->length, twin.echoChain.modDelay[1]->length);
+        EXPECT_EQ (p.echoChain.stutterUnit[1]->capacity, twin.echoChain.stutterUnit[1]->capacity);
 
         const auto output = run (p, 20, 0.5f, 7);
         EXPECT_EQ (output, run (twin, 20, 0.5f, 7));
@@ -137,7 +138,7 @@ TEST (SampleRate, ARateThatIsNoRateOnlyClears)
         // A valid rate afterwards prepares as it would have without the bad one.
         p.prepareToPlay (44100.0, blockSize);
         twin.prepareToPlay (44100.0, blockSize);
-        EXPECT_EQ (p.parameterSmoothers[1]->coefficient, 0.9999f);
+        EXPECT_EQ (p.echoChain.parameterSmoothers[1]->coefficient, 0.9999f);
         EXPECT_EQ (run (p, 20, 0.5f, 9), run (twin, 20, 0.5f, 9));
     }
 }

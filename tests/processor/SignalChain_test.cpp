@@ -11,12 +11,14 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 namespace
 {
     using P = ZentovaAudioProcessor;
+    using Settings = EchoChain::BlockSettings;
+    using Targets = EchoChain::SmootherTargets;
 
     /** The echo chain written out plainly, channel 0 then channel 1, step by step,
-        on units of its own: the processor must give exactly these bits. */
+        on units of its own: the chain must give exactly these bits. */
     struct ReferenceChain
     {
-        explicit ReferenceChain (P& p) : processor (p)
+        ReferenceChain()
         {
             for (int c = 0; c < 2; ++c)
             {
@@ -37,49 +39,37 @@ namespace
             }
         }
 
-        float real (int i) const { return processor.pluginParameters[i]->realValue.load(); }
-        float norm (int i) const { return processor.pluginParameters[i]->normalisedValue.load(); }
-
-        void process (juce::AudioBuffer<float>& buffer, float bpm)
+        void beginBlock (const Settings& s)
         {
             offset = -offset;
+            settings = s;
 
-            const bool sync = (int) real (P::syncIndex) != 0;
-            const float division = (float) (int) real (P::divisionIndex);
-            const bool pingOut = (int) real (P::pingOutIndex) != 0;
-            const float depth = norm (P::cutoffModDepthIndex);
-            const int mode = (int) real (P::rateModeIndex);
-            const float modRate = real (P::modulationRateIndex) * (mode == 0 ? 1.0f : mode == 1 ? 0.1f : 10.0f);
-            const float amount = norm (P::modulationAmountIndex);
-            const float separation = 1.0f + norm (P::stereoSeparationIndex);
-            const float proportion = norm (P::stutterProportionIndex);
-            float speed = 4.0f * norm (P::stutterSpeedIndex);
-            if ((int) real (P::stutterReverseIndex) != 0)
-                speed = -speed;
-            const float mix = norm (P::stutterMixIndex);
-
-            mainDelay[0].setDelayMs (sync ? (60000.0f / bpm) * 4.0f / division : real (P::timeIndex));
+            mainDelay[0].setDelayMs (s.delayMs);
             const float left = mainDelay[0].targetDelay;
-            mainDelay[1].setDelaySamples (left * separation);
-            const float stutterLength = (0.5f + 0.5f * proportion) * left;
+            mainDelay[1].setDelaySamples (left * s.separation);
+            const float stutterLength = (0.5f + 0.5f * s.stutterProportion) * left;
             mainDelay[0].setGlideSamples ((int) (2.0f * left));
-            mainDelay[1].setGlideSamples ((int) (2.0f * left * separation));
+            mainDelay[1].setGlideSamples ((int) (2.0f * left * s.separation));
             stutter[0].setLoopLength ((int) stutterLength);
-            stutter[1].setLoopLength ((int) (separation * stutterLength));
-            const int repeats = (int) ((1.0f - proportion) * 15.0f + 1.0f);
+            stutter[1].setLoopLength ((int) (s.separation * stutterLength));
+            const int repeats = (int) ((1.0f - s.stutterProportion) * 15.0f + 1.0f);
 
             for (int c = 0; c < 2; ++c)
             {
-                mainDelay[c].setFeedback (norm (P::feedbackIndex));
-                modDelay[c].setFeedback (0.1f * amount);
-                cutoffLfo[c].setFrequency (real (P::cutoffModRateIndex));
-                modulationLfo[c].setFrequency (modRate);
-                filter[c].setResonance (1.9f * norm (P::resonanceIndex));
+                mainDelay[c].setFeedback (s.feedback);
+                modDelay[c].setFeedback (0.1f * s.modulationAmount);
+                cutoffLfo[c].setFrequency (s.cutoffLfoRate);
+                modulationLfo[c].setFrequency (s.modulationRate);
+                filter[c].setResonance (s.resonance);
                 stutter[c].setRepeats (repeats);
-                stutter[c].setSpeed (speed);
+                stutter[c].setSpeed (s.stutterSpeed);
             }
+        }
 
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+        /** The block's samples from start up to end, toward the given targets. */
+        void process (juce::AudioBuffer<float>& buffer, int start, int end, const Targets& targets)
+        {
+            for (int i = start; i < end; ++i)
             {
                 for (int c = 0; c < 2; ++c)
                 {
@@ -88,30 +78,28 @@ namespace
 
                     if (c == 0)
                     {
-                        floorState = floorState * smoother.coefficient + real (P::cutoffFloorIndex) * smoother.complement;
-                        dryWetState = dryWetState * smoother.coefficient + norm (P::dryWetIndex) * smoother.complement;
-                        const float level = real (P::outLevelIndex);
-                        gainState = gainState * smoother.coefficient
-                                    + (level <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * level)) * smoother.complement;
+                        floorState = floorState * smoother.coefficient + targets.cutoffFloorHz * smoother.complement;
+                        dryWetState = dryWetState * smoother.coefficient + targets.dryWet * smoother.complement;
+                        gainState = gainState * smoother.coefficient + targets.outputGain * smoother.complement;
                     }
 
                     const float cutoffValue = 0.5f * cutoffLfo[c].getSample (false) + 0.5f;
                     const float modValue = 0.5f * modulationLfo[c].getSample (false) + 0.5f;
-                    filter[c].setCutoff (depth * 3000.0f * cutoffValue + floorState);
+                    filter[c].setCutoff (settings.cutoffDepth * 3000.0f * cutoffValue + floorState);
                     modDelay[c].setDelayMs (10.0f + 20.0f * modValue);
 
                     wet[c] = 0.0f;
                     const float d = mainDelay[c].process (&input[c], feedback[c]);
                     loop[c] = d;
-                    if (pingOut)
+                    if (settings.pingOut)
                         wet[c] += d;
                     const float s = stutter[c].process (&loop[c]);
-                    loop[c] = mix * s + (1.0f - mix) * d;
+                    loop[c] = settings.stutterMix * s + (1.0f - settings.stutterMix) * d;
                     filter[c].process (&loop[c]);
                     loop[c] = (float) filter[c].low;
                     const float m = modDelay[c].process (&loop[o], modOutput[c]);
                     modOutput[c] = m;
-                    const float a = 0.9f * amount;
+                    const float a = 0.9f * settings.modulationAmount;
                     feedback[o] = a * m + (1.0f - a) * loop[o];
                     dcMean[o] += dcCoefficient * (feedback[o] - dcMean[o]);   // the DC block: a 3 Hz high-pass
                     feedback[o] -= dcMean[o];
@@ -122,7 +110,7 @@ namespace
             }
         }
 
-        P& processor;
+        Settings settings;
         velmoLib::SyncDelayNoFeed mainDelay[2], modDelay[2];
         velmoLib::Svf filter[2];
         velmoLib::Lfo cutoffLfo[2], modulationLfo[2];
@@ -149,46 +137,68 @@ namespace
     }
 }
 
+// Each block runs in three calls (some may be empty), as the processor cuts a block
+// at its MIDI events, with the targets moving at each cut: neither channel 1's
+// filter step alone at the end of each call nor the targets taken per call may
+// change a bit.
 TEST (SignalChain, MatchesThePlainChainBitForBit)
 {
-    struct Setting { int index; float value; };
-    const std::vector<std::vector<Setting>> settings =
-    {
-        {},                                                           // defaults
-        { { P::syncIndex, 1.0f }, { P::feedbackIndex, 0.9f }, { P::modulationAmountIndex, 1.0f },
-          { P::stutterMixIndex, 1.0f }, { P::resonanceIndex, 1.0f } }, // busy
-        { { P::stutterReverseIndex, 1.0f }, { P::stutterSpeedIndex, 1.0f }, { P::rateModeIndex, 1.0f },
-          { P::timeIndex, 0.02f }, { P::pingOutIndex, 0.0f }, { P::stereoSeparationIndex, 1.0f } },
-    };
+    Settings busy = corvanteelTest::defaultChainSettings();    // Sync on: a sixteenth at 120 BPM
+    busy.delayMs = 125.0f;
+    busy.feedback = 0.9f;
+    busy.modulationAmount = 1.0f;
+    busy.stutterMix = 1.0f;
+    busy.resonance = 1.9f;
 
-    for (size_t k = 0; k < settings.size(); ++k)
-    {
-        P processor;
-        ReferenceChain reference (processor);
+    Settings reverse = corvanteelTest::defaultChainSettings();
+    reverse.stutterSpeed = -4.0f;
+    reverse.modulationRate = 0.1f;
+    reverse.delayMs = 5.4f;
+    reverse.pingOut = false;
+    reverse.separation = 2.0f;
 
-        for (const auto& s : settings[k])
-            processor.setParameter (s.index, s.value);
+    for (const auto& settings : { corvanteelTest::defaultChainSettings(), busy, reverse })
+    {
+        SCOPED_TRACE (settings.delayMs);
+        EchoChain chain;
+        ReferenceChain reference;
+        auto blockSettings = settings;
+        Targets targets { 600.0f, 0.5f, 1.0f };
 
         juce::Random random (1234);
         juce::AudioBuffer<float> buffer (2, 333), expected (2, 333);
-        juce::MidiBuffer midi;
 
         for (int block = 0; block < 400; ++block)
         {
-            if (block == 200)   // automation between blocks, including a smoothed parameter
+            if (block == 200)   // new settings between blocks, including the smoothed targets
             {
-                processor.setParameter (P::cutoffFloorIndex, 0.9f);
-                processor.setParameter (P::outLevelIndex, 1.0f);
-                processor.setParameter (P::timeIndex, 0.7f);
+                blockSettings.delayMs = 700.0f;
+                targets.cutoffFloorHz = 5400.0f;
+                targets.outputGain = std::pow (10.0f, 0.3f);
             }
 
             fillNoise (buffer, random);
             expected.makeCopyOf (buffer);
 
-            processor.processBlock (buffer, midi);
-            reference.process (expected, 120.0f);
+            chain.beginBlock (blockSettings);
+            reference.beginBlock (blockSettings);
 
-            ASSERT_TRUE (bitIdentical (buffer, expected)) << "setting " << k << ", block " << block;
+            const int cutA = random.nextInt (334), cutB = random.nextInt (334);
+            const int bounds[] = { 0, juce::jmin (cutA, cutB), juce::jmax (cutA, cutB), 333 };
+
+            for (int k = 0; k < 3; ++k)
+            {
+                auto segmentTargets = targets;
+                segmentTargets.cutoffFloorHz += 200.0f * (float) k;
+                segmentTargets.dryWet += 0.2f * (float) k;
+
+                const int count = bounds[k + 1] - bounds[k];
+                chain.process (buffer.getWritePointer (0, bounds[k]), buffer.getWritePointer (1, bounds[k]),
+                               count, segmentTargets);
+                reference.process (expected, bounds[k], bounds[k + 1], segmentTargets);
+            }
+
+            ASSERT_TRUE (bitIdentical (buffer, expected)) << "block " << block;
         }
     }
 }
@@ -212,13 +222,13 @@ TEST (SignalChain, SyncedSixteenthSetsDelayGlideAndStutterLengthsInSamples)
     juce::MidiBuffer midi;
     processor.processBlock (empty, midi);
 
-    EXPECT_FLOAT_EQ (processor.mainDelay[0]->targetDelay, 5512.5f);
-    EXPECT_EQ (processor.mainDelay[0]->glideCount, 11025);
-    EXPECT_FLOAT_EQ (processor.mainDelay[1]->targetDelay, 8268.75f);
-    EXPECT_EQ (processor.mainDelay[1]->glideCount, 16537);
-    EXPECT_EQ (processor.stutterUnit[0]->loopLength, 4134);
-    EXPECT_EQ (processor.stutterUnit[1]->loopLength, 6201);
-    EXPECT_FLOAT_EQ (processor.stutterUnit[0]->requestedHoldLength, 4134.0f * 8.0f);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[0]->targetDelay, 5512.5f);
+    EXPECT_EQ (processor.echoChain.mainDelay[0]->glideCount, 11025);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[1]->targetDelay, 8268.75f);
+    EXPECT_EQ (processor.echoChain.mainDelay[1]->glideCount, 16537);
+    EXPECT_EQ (processor.echoChain.stutterUnit[0]->loopLength, 4134);
+    EXPECT_EQ (processor.echoChain.stutterUnit[1]->loopLength, 6201);
+    EXPECT_FLOAT_EQ (processor.echoChain.stutterUnit[0]->requestedHoldLength, 4134.0f * 8.0f);
 }
 
 TEST (SignalChain, SlowTempoWholeNoteIsHalvedToFit)
@@ -236,8 +246,8 @@ TEST (SignalChain, SlowTempoWholeNoteIsHalvedToFit)
     processor.processBlock (empty, midi);
 
     EXPECT_EQ (processor.currentBpm, 10.0f);
-    EXPECT_FLOAT_EQ (processor.mainDelay[0]->targetDelay, 529200.0f);
-    EXPECT_LT (processor.mainDelay[1]->targetDelay, (float) processor.mainDelay[1]->length);
+    EXPECT_FLOAT_EQ (processor.echoChain.mainDelay[0]->targetDelay, 529200.0f);
+    EXPECT_LT (processor.echoChain.mainDelay[1]->targetDelay, (float) processor.echoChain.mainDelay[1]->length);
 
     head.bpm = 0.0;   // no usable tempo falls back to 120
     processor.processBlock (empty, midi);
@@ -254,9 +264,9 @@ TEST (SignalChain, DenormalOffsetAlternatesFromTheFirstBlock)
     juce::MidiBuffer midi;
 
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.denormalOffset, -1.0e-25f);
+    EXPECT_EQ (processor.echoChain.denormalOffset, -1.0e-25f);
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.denormalOffset, 1.0e-25f);
+    EXPECT_EQ (processor.echoChain.denormalOffset, 1.0e-25f);
 }
 
 TEST (SignalChain, DryPathAndGainWithoutWetSignal)
@@ -278,7 +288,7 @@ TEST (SignalChain, DryPathAndGainWithoutWetSignal)
         processor.processBlock (buffer, midi);
     }
 
-    const float gain = processor.smoothedOutputGain;
+    const float gain = processor.echoChain.smoothedOutputGain;
     EXPECT_NEAR (gain, std::pow (10.0f, 0.3f), 1.0e-3f);
     EXPECT_NEAR (buffer.getMagnitude (0, 512), 1.995f, 2.0e-3f);
 
@@ -327,8 +337,8 @@ TEST (SignalChain, ImpulseEchoesAtTheDelaysAndDecays)
     // Settle the smoothers and the glide toward the set time on silence.
     corvanteelTest::processSilence (processor, 44100 * 12, 512);
 
-    const double delay = processor.mainDelay[0]->currentDelay;
-    ASSERT_NEAR (delay, processor.mainDelay[0]->targetDelay, 1.0e-6);
+    const double delay = processor.echoChain.mainDelay[0]->currentDelay;
+    ASSERT_NEAR (delay, processor.echoChain.mainDelay[0]->targetDelay, 1.0e-6);
 
     const int length = 3 * (int) delay + 64;
     juce::AudioBuffer<float> buffer (2, length);
@@ -377,11 +387,11 @@ TEST (SignalChain, LongEchoesLandOnTheSampleTheTimeSets)
     const int expected[] = { 48000, 72000 };        // Stereo_Separation at 50 % on the right
 
     corvanteelTest::processSilence (processor, 48000 * 40, 512);
-    ASSERT_NEAR (processor.mainDelay[0]->currentDelay, (double) expected[0], 1.0e-3);
+    ASSERT_NEAR (processor.echoChain.mainDelay[0]->currentDelay, (double) expected[0], 1.0e-3);
 
     corvanteelTest::processSilence (processor, 48000 * 20, 512);
     for (int c = 0; c < 2; ++c)
-        ASSERT_NEAR (processor.mainDelay[c]->currentDelay, (double) expected[c], 1.0e-3) << c;
+        ASSERT_NEAR (processor.echoChain.mainDelay[c]->currentDelay, (double) expected[c], 1.0e-3) << c;
 
     juce::AudioBuffer<float> buffer (2, 80000);
     buffer.clear();

@@ -54,8 +54,8 @@ namespace
                 const auto range = buffer.findMinMax (c, 0, 512);
                 result.finite = result.finite && std::isfinite (range.getStart()) && std::isfinite (range.getEnd());
                 result.outputPeak = juce::jmax (result.outputPeak, std::abs (range.getStart()), std::abs (range.getEnd()));
-                result.loopPeak = juce::jmax (result.loopPeak, std::abs (p.loopSample[c]), std::abs (p.feedbackInput[c]));
-                result.finite = result.finite && std::isfinite (p.loopSample[c]) && std::isfinite (p.feedbackInput[c]);
+                result.loopPeak = juce::jmax (result.loopPeak, std::abs (p.echoChain.loopSample[c]), std::abs (p.echoChain.feedbackInput[c]));
+                result.finite = result.finite && std::isfinite (p.echoChain.loopSample[c]) && std::isfinite (p.echoChain.feedbackInput[c]);
             }
         }
 
@@ -140,11 +140,11 @@ namespace
             ASSERT_TRUE (finite (buffer));
             for (int c = 0; c < 2; ++c)
             {
-                const auto& filter = *p.feedbackFilter[c];
+                const auto& filter = *p.echoChain.feedbackFilter[c];
                 ASSERT_LE (std::abs (filter.lowState), 6.0);
                 ASSERT_TRUE (std::isfinite (filter.band) && std::isfinite (filter.high));
-                ASSERT_LE (std::abs (p.loopSample[c]), 6.0f / 0.9f);
-                ASSERT_LE (std::abs (p.feedbackInput[c]), 6.0f / 0.9f);
+                ASSERT_LE (std::abs (p.echoChain.loopSample[c]), 6.0f / 0.9f);
+                ASSERT_LE (std::abs (p.echoChain.feedbackInput[c]), 6.0f / 0.9f);
             }
         }
     }

@@ -146,7 +146,7 @@ TEST (ThreadStress, RenderHostAndEditorThreadsTogether)
     processor.setPlayHead (nullptr);
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (std::isfinite (processor.channelOutput[c]));
+        EXPECT_TRUE (std::isfinite (processor.echoChain.channelOutput[c]));
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

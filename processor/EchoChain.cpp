@@ -1,10 +1,53 @@
-// The signal chain: preparation, the block and its settings, the sample loop.
-#include "PluginProcessor.h"
+// The echo chain: its units, preparation and clears, the block's settings and
+// the sample loop.
+#include "EchoChain.h"
 
 #include <cmath>
 
 //==============================================================================
-void ZentovaAudioProcessor::prepareToPlay (double sampleRate, int)
+EchoChain::EchoChain()
+{
+    cutoffFloorSmoother = parameterSmoothers.add (new ParameterSmoother());
+    outputGainSmoother = parameterSmoothers.add (new ParameterSmoother());
+    dryWetSmoother = parameterSmoothers.add (new ParameterSmoother());
+
+    for (auto* state : channelStates())
+        state->calloc (numChannels);
+
+    createSignalUnits();
+}
+
+void EchoChain::createSignalUnits()
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* delay = mainDelay.add (new velmoLib::SyncDelayNoFeed());
+        delay->setSampleRate (currentSampleRate);
+        delay->setMaxLength (12.0f);
+        delay->setGlideSamples ((int) (currentSampleRate * 0.25));
+
+        auto* shortDelay = modDelay.add (new velmoLib::SyncDelayNoFeed());
+        shortDelay->setSampleRate (currentSampleRate);
+        shortDelay->setMaxLength (12.0f);
+        shortDelay->setGlideSamples (0);
+        shortDelay->setFeedback (0.0f);
+
+        auto* filter = feedbackFilter.add (new velmoLib::Svf());
+        filter->setSampleRate (currentSampleRate);
+        filter->setOversampling (4);
+
+        for (auto* lfos : { &cutoffLfo, &modulationLfo })
+        {
+            auto* lfo = lfos->add (new velmoLib::Lfo());
+            lfo->setSampleRate (currentSampleRate);
+            lfo->setShape (0);
+        }
+
+        stutterUnit.add (new velmoLib::Stutter())->setCapacity (delay->length);
+    }
+}
+
+void EchoChain::prepare (double sampleRate)
 {
     // A rate that is no rate (NaN, infinite, zero or below) would poison the
     // smoothers and everything that divides by currentSampleRate; such a call
@@ -31,10 +74,10 @@ void ZentovaAudioProcessor::prepareToPlay (double sampleRate, int)
         feedbackDcCoefficient = dcCoefficientFor (sampleRate);
     }
 
-    clearEchoLoop();
+    clear();
 }
 
-void ZentovaAudioProcessor::clearEchoLoop() noexcept
+void EchoChain::clear() noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -43,11 +86,11 @@ void ZentovaAudioProcessor::clearEchoLoop() noexcept
         stutterUnit[channel]->clearBuffer();
     }
 
-    clearEchoLoopState();
+    clearState();
     echoClearPosition = noEchoClear;
 }
 
-void ZentovaAudioProcessor::clearEchoLoopState() noexcept
+void EchoChain::clearState() noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -61,7 +104,7 @@ void ZentovaAudioProcessor::clearEchoLoopState() noexcept
         state->clear ((size_t) numChannels);
 }
 
-std::array<ZentovaAudioProcessor::EchoBuffer, 6> ZentovaAudioProcessor::echoBuffers() noexcept
+std::array<EchoChain::EchoBuffer, 6> EchoChain::echoBuffers() noexcept
 {
     const auto line = [] (velmoLib::SyncDelayNoFeed& d) { return EchoBuffer { d.buffer.get(), (size_t) d.length }; };
     const auto stutter = [] (velmoLib::Stutter& s) { return EchoBuffer { s.buffer.get(), (size_t) s.capacity }; };
@@ -70,7 +113,7 @@ std::array<ZentovaAudioProcessor::EchoBuffer, 6> ZentovaAudioProcessor::echoBuff
              stutter (*stutterUnit[0]), stutter (*stutterUnit[1]) };
 }
 
-void ZentovaAudioProcessor::startEchoClear() noexcept
+void EchoChain::startClear() noexcept
 {
     // Zeroing the six long buffers at once takes milliseconds at high rates, more
     // than a short block lasts. They are cleared a slice per block instead, and
@@ -84,12 +127,15 @@ void ZentovaAudioProcessor::startEchoClear() noexcept
         stutterUnit[channel]->rewind();
     }
 
-    clearEchoLoopState();
+    clearState();
     echoClearPosition = 0;
 }
 
-void ZentovaAudioProcessor::continueEchoClear (int numSamples) noexcept
+void EchoChain::continueClear (int numSamples) noexcept
 {
+    if (echoClearPosition == noEchoClear)   // ended in an earlier call of this block
+        return;
+
     // A fixed number of buffer samples per block sample keeps each block's share
     // of the work in proportion to its length, at any rate and block size: the
     // whole clear lasts 6 x 12 s / echoClearSamplesPerSample of audio (about 70 ms).
@@ -119,51 +165,34 @@ void ZentovaAudioProcessor::continueEchoClear (int numSamples) noexcept
 }
 
 //==============================================================================
-void ZentovaAudioProcessor::processBlock (juce::AudioSampleBuffer& buffer, juce::MidiBuffer& midiMessages)
+void EchoChain::beginBlock (const BlockSettings& settings)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
     denormalOffset = -denormalOffset;
 
-    applyPendingRequests();
-    readTempo();
-
-    blockSettings = readBlockSettings();
+    blockSettings = settings;
     applyUnitSettings (blockSettings);
 
-    const int numSamples = buffer.getNumSamples();
-    const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), (int) numChannels);
-
-    midiCursor = midiMessages.cbegin();
-    lastOutLevel = std::numeric_limits<float>::quiet_NaN();
-
-    // Only the stereo layout is offered, so every wrapper hands over two channels;
-    // a caller that hands over fewer gets its buffer back as it was.
-    if (numInputs == numChannels)
-    {
-        limitInput (buffer, numSamples);
-
-        if (echoClearPosition == noEchoClear)
-        {
-            processStereo (buffer, midiMessages, numSamples);
-        }
-        else
-        {
-            processDryOnly (buffer, midiMessages, numSamples);
-            continueEchoClear (numSamples);
-        }
-    }
-
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        if (channel < buffer.getNumChannels())
-            buffer.clear (channel, 0, numSamples);
-
-    // Whatever is left in the buffer goes out to the host (LV2 writes it to its
-    // output port); the plug-in produces no MIDI, so nothing is left.
-    midiMessages.clear();
+    // A clear under way at the block's start keeps the whole block dry, even where
+    // its last slice is cleared by one of the block's earlier calls.
+    dryOnlyBlock = echoClearPosition != noEchoClear;
 }
 
-void ZentovaAudioProcessor::limitInput (juce::AudioSampleBuffer& buffer, int numSamples) noexcept
+void EchoChain::process (float* left, float* right, int numSamples, const SmootherTargets& targets)
+{
+    limitInput (left, right, numSamples);
+
+    if (! dryOnlyBlock)
+    {
+        processStereo (left, right, numSamples, targets);
+    }
+    else
+    {
+        processDryOnly (left, right, numSamples, targets);
+        continueClear (numSamples);
+    }
+}
+
+void EchoChain::limitInput (float* left, float* right, int numSamples) noexcept
 {
     // One NaN or infinity from the host or an upstream plug-in would circulate in
     // the echo loop for good: such a sample is taken as silence, on the dry path
@@ -173,7 +202,7 @@ void ZentovaAudioProcessor::limitInput (juce::AudioSampleBuffer& buffer, int num
     // real signal. Every sample within it passes as it is.
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto* samples = buffer.getWritePointer (channel);
+        auto* samples = channel == 0 ? left : right;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -187,29 +216,17 @@ void ZentovaAudioProcessor::limitInput (juce::AudioSampleBuffer& buffer, int num
     }
 }
 
-int ZentovaAudioProcessor::beginChunk (const juce::MidiBuffer& midi, int start, int numSamples)
+void EchoChain::processDryOnly (float* left, float* right, int numSamples, const SmootherTargets& targets)
 {
-    // MIDI at its sample. Events before start are skipped and those at start
-    // handled, so the next one, if any, lies beyond start and ends the chunk.
-    handleMidiAt (midi, start);
-
-    const int end = juce::jmin (numSamples, start + aheadLength);
-    return midiCursor != midi.cend() ? juce::jmin (end, (*midiCursor).samplePosition) : end;
-}
-
-void ZentovaAudioProcessor::processDryOnly (juce::AudioSampleBuffer& buffer, const juce::MidiBuffer& midi, int numSamples)
-{
-    // The output stage with an empty loop's wet sum; the smoothers, the LFOs and
-    // MIDI run on as in the chain.
-    float* const left = buffer.getWritePointer (0);
-    float* const right = buffer.getWritePointer (1);
+    // The output stage with an empty loop's wet sum; the smoothers and the LFOs
+    // run on as in the chain.
     const float offset = denormalOffset;
     AheadValues ahead;
 
     for (int start = 0; start < numSamples;)
     {
-        const int end = beginChunk (midi, start, numSamples);
-        computeAhead (end - start, ahead);
+        const int end = juce::jmin (numSamples, start + aheadLength);
+        computeAhead (end - start, targets, ahead);
 
         for (int i = start; i < end; ++i)
         {
@@ -217,40 +234,36 @@ void ZentovaAudioProcessor::processDryOnly (juce::AudioSampleBuffer& buffer, con
             const float gain = ahead.outputGain[i - start];
             left[i] = outputSample (0.0f, left[i] + offset, dryWet, gain);
             right[i] = outputSample (0.0f, right[i] + offset, dryWet, gain);
-            advanceScope (left[i], right[i]);
         }
 
         start = end;
     }
 }
 
-void ZentovaAudioProcessor::processStereo (juce::AudioSampleBuffer& buffer, const juce::MidiBuffer& midi, int numSamples)
+void EchoChain::processStereo (float* left, float* right, int numSamples, const SmootherTargets& targets)
 {
     // The SSE2 lanes take one pass count for both filters.
     if (portableFilterPair || ! velmoLib::Svf::canRunAsVector (*feedbackFilter.getUnchecked (0),
                                                                *feedbackFilter.getUnchecked (1)))
-        runStereoChain<velmoLib::Svf::PortablePair> (buffer, midi, numSamples);
+        runStereoChain<velmoLib::Svf::PortablePair> (left, right, numSamples, targets);
     else
-        runStereoChain<velmoLib::Svf::FastPair> (buffer, midi, numSamples);
+        runStereoChain<velmoLib::Svf::FastPair> (left, right, numSamples, targets);
 }
 
-// The block runs in chunks of at most aheadLength samples, cut at MIDI events, the
-// only thing within the block that moves the smoothers' targets (automation from
-// another thread mid-block is taken at the next chunk, as if it came a little
-// later). For each chunk, what does not depend on the echo chain is worked out
-// first (computeAhead); then the chain runs with the units' running values and the
-// carried samples in locals, channel 0 then channel 1, sample by sample.
+// The call's samples run in chunks of at most aheadLength samples. For each chunk,
+// what does not depend on the echo chain is worked out first (computeAhead); then
+// the chain runs with the units' running values and the carried samples in
+// locals, channel 0 then channel 1, sample by sample.
 //
 // Channel 1's filter only feeds channel 0's cross-feed of the next sample, so it
 // waits for that sample and runs side by side with channel 0's filter there (the
 // filters are long chains of divisions and square roots that overlap well); the
-// block's first sample runs channel 0's filter alone, its end channel 1's.
+// call's first sample runs channel 0's filter alone, its end channel 1's. Either
+// lane alone gives the bits it gives in the pair, so where the calls end makes no
+// difference to the sound.
 template <typename FilterPair>
-void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, const juce::MidiBuffer& midi, int numSamples)
+void EchoChain::runStereoChain (float* left, float* right, int numSamples, const SmootherTargets& targets)
 {
-    float* const left = buffer.getWritePointer (0);
-    float* const right = buffer.getWritePointer (1);
-
     const float offset = denormalOffset;
     const bool pingOut = blockSettings.pingOut;
     const float stutterMix = blockSettings.stutterMix;
@@ -329,11 +342,11 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
 
     for (int start = 0; start < numSamples;)
     {
-        const int end = beginChunk (midi, start, numSamples);
+        const int end = juce::jmin (numSamples, start + aheadLength);
 
         // The smoothers and LFOs of the chunk, and what the chain takes from them.
         const int count = end - start;
-        computeAhead (count, ahead);
+        computeAhead (count, targets, ahead);
 
         auto main0 = mainDelay.getUnchecked (0)->running();
         auto main1 = mainDelay.getUnchecked (1)->running();
@@ -382,7 +395,7 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
             right[i] = output1;
         }
 
-        // The block's last sample: channel 1's filter alone.
+        // The call's last sample: channel 1's filter alone.
         if (end == numSamples && filter1Waiting)
         {
             filters.processSecond (filter1Input, filter1Coefficient);
@@ -396,9 +409,6 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
         stutterUnit.getUnchecked (0)->resume (stutter0);
         stutterUnit.getUnchecked (1)->resume (stutter1);
         filters.put (filter0, filter1);
-
-        for (int i = start; i < end; ++i)
-            advanceScope (left[i], right[i]);
 
         start = end;
     }
@@ -420,14 +430,12 @@ void ZentovaAudioProcessor::runStereoChain (juce::AudioSampleBuffer& buffer, con
 
 // The smoothers, the four LFOs, the filters' cutoffs and coefficients and the short
 // lines' delays of the next numAhead samples: none of them depends on the chain.
-void ZentovaAudioProcessor::computeAhead (int numAhead, AheadValues& ahead)
+void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, AheadValues& ahead)
 {
-    // Taken once for the chunk: a chunk ends at each MIDI event, the block's only
-    // source of changes to them.
-    const float floorTarget = pluginParameters.getUnchecked (cutoffFloorIndex)->realValue.load (std::memory_order_relaxed);
-    const float dryWetTarget = pluginParameters.getUnchecked (dryWetIndex)->normalisedValue.load (std::memory_order_relaxed);
+    const float floorTarget = targets.cutoffFloorHz;
+    const float dryWetTarget = targets.dryWet;
 
-    const float gainTarget = updateOutputGainTarget();
+    const float gainTarget = targets.outputGain;
     const float cutoffDepth = blockSettings.cutoffDepth * 3000.0f;
 
     auto floorRunning = *cutoffFloorSmoother;
@@ -514,70 +522,9 @@ void ZentovaAudioProcessor::computeAhead (int numAhead, AheadValues& ahead)
     smoothedDryWet = dryWetRunning.state;
 }
 
-float ZentovaAudioProcessor::updateOutputGainTarget() noexcept
+void EchoChain::applyUnitSettings (const BlockSettings& s)
 {
-    // 10^(level / 20) only changes when the level does; caching it is exact.
-    const float level = pluginParameters.getUnchecked (outLevelIndex)->realValue.load (std::memory_order_relaxed);
-    if (! (level == lastOutLevel))
-    {
-        lastOutLevel = level;
-        outputGainTarget = level <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * level);
-    }
-
-    return outputGainTarget;
-}
-
-void ZentovaAudioProcessor::pushScopeValue (float value) noexcept
-{
-    for (int k = scopeHistorySize - 1; k > 0; --k)
-        scopeHistory[(size_t) k].store (scopeHistory[(size_t) k - 1].load (std::memory_order_relaxed), std::memory_order_relaxed);
-
-    scopeHistory[0].store (value, std::memory_order_relaxed);
-}
-
-void ZentovaAudioProcessor::readTempo()
-{
-    currentBpm = 120.0f;
-
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-                if (*bpm > 0.0)
-                    currentBpm = (float) *bpm;
-}
-
-ZentovaAudioProcessor::BlockSettings ZentovaAudioProcessor::readBlockSettings() const
-{
-    auto real = [this] (int index) { return pluginParameters.getUnchecked (index)->realValue.load (std::memory_order_relaxed); };
-    auto norm = [this] (int index) { return pluginParameters.getUnchecked (index)->normalisedValue.load (std::memory_order_relaxed); };
-
-    BlockSettings s;
-    s.freeDelayMs = real (timeIndex);
-    s.sync = truncated (real (syncIndex)) != 0;
-    s.division = (float) truncated (real (divisionIndex));
-    s.feedback = norm (feedbackIndex);
-    s.pingOut = truncated (real (pingOutIndex)) != 0;
-    s.cutoffDepth = norm (cutoffModDepthIndex);
-    s.cutoffLfoRate = real (cutoffModRateIndex);
-    s.resonance = 1.9f * norm (resonanceIndex);
-
-    const int rateMode = truncated (real (rateModeIndex));
-    s.modulationRate = real (modulationRateIndex) * (rateMode == 0 ? 1.0f : (rateMode == 1 ? 0.1f : 10.0f));
-
-    s.modulationAmount = norm (modulationAmountIndex);
-    s.separation = 1.0f + norm (stereoSeparationIndex);
-    s.stutterProportion = norm (stutterProportionIndex);
-    s.stutterSpeed = 4.0f * norm (stutterSpeedIndex);
-    if (truncated (real (stutterReverseIndex)) != 0)
-        s.stutterSpeed = -s.stutterSpeed;
-    s.stutterMix = norm (stutterMixIndex);
-    return s;
-}
-
-void ZentovaAudioProcessor::applyUnitSettings (const BlockSettings& s)
-{
-    const float delayMs = s.sync ? (60000.0f / currentBpm) * 4.0f / s.division : s.freeDelayMs;
-    mainDelay[0]->setDelayMs (delayMs);
+    mainDelay[0]->setDelayMs (s.delayMs);
     const float left = mainDelay[0]->targetDelay;
 
     mainDelay[1]->setDelaySamples (left * s.separation);
