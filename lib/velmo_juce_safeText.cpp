@@ -184,12 +184,8 @@ namespace
 
                     if (startsWith ("<![CDATA["))
                     {
-                        const auto* end = find ("]]>", at + 9);
-
-                        if (end == nullptr)
+                        if (! skipPast ("<![CDATA[", "]]>"))
                             return false;
-
-                        at = (size_t) (end - text) + 3;
                         continue;
                     }
 
@@ -222,6 +218,19 @@ namespace
             return nullptr;
         }
 
+        // From the opening at hand to just past the closing that ends it; false
+        // when none does.
+        bool skipPast (const char* opening, const char* closing) noexcept
+        {
+            const auto* end = find (closing, at + std::strlen (opening));
+
+            if (end == nullptr)
+                return false;
+
+            at = (size_t) (end - text) + std::strlen (closing);
+            return true;
+        }
+
         // The white space JUCE's isWhitespace takes in every locale; other control
         // characters and anything beyond ASCII are classed by the locale there.
         static bool isSpace (char c) noexcept
@@ -250,12 +259,9 @@ namespace
                 if (startsWith ("<!--") || startsWith ("<?"))
                 {
                     const bool comment = text[at + 1] == '!';
-                    const auto* end = find (comment ? "-->" : "?>", at + (comment ? 4 : 2));
 
-                    if (end == nullptr)
+                    if (! (comment ? skipPast ("<!--", "-->") : skipPast ("<?", "?>")))
                         return false;
-
-                    at = (size_t) (end - text) + (comment ? 3 : 2);
                     continue;
                 }
 
@@ -290,12 +296,8 @@ namespace
 
                 if (startsWith ("<!--"))
                 {
-                    const auto* end = find ("-->", at + 4);
-
-                    if (end == nullptr)
+                    if (! skipPast ("<!--", "-->"))
                         return false;
-
-                    at = (size_t) (end - text) + 3;
                     continue;
                 }
 

@@ -35,6 +35,34 @@ namespace
 
     using Bindings = std::array<int, numParameters>;
 
+    /** Starts a test of this file in a process of its own, with task in the
+        environment under variable (see childTask); its process id, or -1. */
+    pid_t spawnChildTest (const char* testName, const char* variable, const juce::String& task)
+    {
+        const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::string filter = std::string ("--gtest_filter=Preferences.") + testName;
+        char* argv[] = { const_cast<char*> (self.c_str()), filter.data(), nullptr };
+
+        ::setenv (variable, task.toRawUTF8(), 1);
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init (&quiet);
+        ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn (&pid, self.c_str(), &quiet, nullptr, argv, environ);
+        ::posix_spawn_file_actions_destroy (&quiet);
+        ::unsetenv (variable);
+        return spawned == 0 ? pid : -1;
+    }
+
+    /** The task a test hands the child process it runs, read from the variable
+        and split at "|"; empty when the test runs on its own. */
+    juce::StringArray childTask (const char* variable)
+    {
+        const char* task = std::getenv (variable);
+        return task != nullptr ? juce::StringArray::fromTokens (juce::String::fromUTF8 (task), "|", "")
+                               : juce::StringArray();
+    }
+
     Bindings unbound()
     {
         Bindings bindings;
@@ -267,12 +295,11 @@ TEST (Preferences, EachInstanceWritesOnlyWhatItChangedItself)
 // Run by the test below, in processes of its own; skipped when run otherwise.
 TEST (Preferences, ChildProcessLearnsAndWritesWhenTold)
 {
-    const char* task = std::getenv ("CORVANTEEL_PREFERENCES_CHILD");
-    if (task == nullptr)
+    // "<home>|<parameter index>|<controller>"
+    const auto parts = childTask ("CORVANTEEL_PREFERENCES_CHILD");
+    if (parts.isEmpty())
         GTEST_SKIP() << "run by TwoProcessesWritingAtOnceKeepBoth";
 
-    // "<home>|<parameter index>|<controller>"
-    const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (task), "|", "");
     ASSERT_EQ (parts.size(), 3);
     const juce::File shared (parts[0]);
 
@@ -296,7 +323,6 @@ TEST (Preferences, TwoProcessesWritingAtOnceKeepBoth)
 {
     corvanteelTest::TemporaryHome home;
     const auto shared = home.folder();
-    const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
 
     constexpr int numProcesses = 8;
     const int first = P::timeIndex;
@@ -311,21 +337,10 @@ TEST (Preferences, TwoProcessesWritingAtOnceKeepBoth)
         for (int i = 0; i < numProcesses; ++i)
         {
             const auto task = shared.getFullPathName() + "|" + juce::String (first + i) + "|" + juce::String (30 + i + round);
-            ::setenv ("CORVANTEEL_PREFERENCES_CHILD", task.toRawUTF8(), 1);
-
-            std::string filter = "--gtest_filter=Preferences.ChildProcessLearnsAndWritesWhenTold";
-            char* argv[] = { const_cast<char*> (self.c_str()), filter.data(), nullptr };
-            posix_spawn_file_actions_t quiet;
-            ::posix_spawn_file_actions_init (&quiet);
-            ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
-            pid_t pid = 0;
-            const int spawned = ::posix_spawn (&pid, self.c_str(), &quiet, nullptr, argv, environ);
-            ::posix_spawn_file_actions_destroy (&quiet);
-            ASSERT_EQ (spawned, 0);
+            const pid_t pid = spawnChildTest ("ChildProcessLearnsAndWritesWhenTold", "CORVANTEEL_PREFERENCES_CHILD", task);
+            ASSERT_GT (pid, 0);
             children.push_back (pid);
         }
-        ::unsetenv ("CORVANTEEL_PREFERENCES_CHILD");
 
         for (int i = 0; i < numProcesses; ++i)
             while (! shared.getChildFile ("ready-" + juce::String (first + i)).exists())
@@ -352,25 +367,13 @@ TEST (Preferences, TwoProcessesWritingAtOnceKeepBoth)
 //==============================================================================
 namespace
 {
-    // Runs a test of this file in a process of its own, with task in the
-    // environment under name; true when it passed.
-    bool runChildTest (const char* testName, const char* name, const juce::String& task)
+    /** Runs a test of this file in a process of its own and waits for it: true
+        when it passed. */
+    bool runChildTest (const char* testName, const char* variable, const juce::String& task)
     {
-        const std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-        std::string filter = std::string ("--gtest_filter=Preferences.") + testName;
-        char* argv[] = { const_cast<char*> (self.c_str()), filter.data(), nullptr };
-
-        ::setenv (name, task.toRawUTF8(), 1);
-        posix_spawn_file_actions_t quiet;
-        ::posix_spawn_file_actions_init (&quiet);
-        ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = ::posix_spawn (&pid, self.c_str(), &quiet, nullptr, argv, environ);
-        ::posix_spawn_file_actions_destroy (&quiet);
-        ::unsetenv (name);
-
+        const pid_t pid = spawnChildTest (testName, variable, task);
         int status = 0;
-        return spawned == 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return pid > 0 && ::waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
     }
 
     /** Opens descriptors until none is left, and closes them again when it goes. */
@@ -431,12 +434,11 @@ namespace
 // Run by the test below, in a process of its own; skipped when run otherwise.
 TEST (Preferences, ChildProcessStartsWithoutDescriptors)
 {
-    const char* task = std::getenv ("CORVANTEEL_PREFERENCES_NO_DESCRIPTORS");
-    if (task == nullptr)
+    // "<home>|<how the instance ends>"
+    const auto parts = childTask ("CORVANTEEL_PREFERENCES_NO_DESCRIPTORS");
+    if (parts.isEmpty())
         GTEST_SKIP() << "run by AFileThatCouldNotBeReadIsKept";
 
-    // "<home>|<how the instance ends>"
-    const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (task), "|", "");
     ASSERT_EQ (parts.size(), 2);
     ::setenv ("HOME", parts[0].toRawUTF8(), 1);
 

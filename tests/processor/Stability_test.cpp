@@ -188,6 +188,53 @@ INSTANTIATE_TEST_SUITE_P (Rates, RunawayLoop, ::testing::Values (
 // must never leave the output at a constant or with a lasting offset.
 namespace
 {
+    /** Watches an output for the marks of a latched loop: a stretch of 0.1 s with
+        no change, and (from meansFrom on) a one-second mean beyond +-0.05. */
+    class LatchWatch
+    {
+    public:
+        LatchWatch (double rate, int64_t checkMeansFrom) : second ((int64_t) rate), meansFrom (checkMeansFrom) {}
+
+        /** The block of output that starts at sample start. */
+        void take (const juce::AudioBuffer<float>& buffer, int64_t start)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto sample = start + i;
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float v = buffer.getSample (ch, i);
+                    unchangedFor[ch] = v == last[ch] ? unchangedFor[ch] + 1 : 0;
+                    last[ch] = v;
+                    sum[ch] += v;
+                    ASSERT_LT (unchangedFor[ch], second / 10) << "a constant at " << v << " from "
+                                                               << (double) sample / (double) second << " s, channel " << ch;
+                }
+
+                if ((sample + 1) % second == 0)
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        if (sample >= meansFrom)
+                        {
+                            ASSERT_LT (std::abs (sum[ch] / (double) second), 0.05)
+                                << "the second ending at " << (sample + 1) / second << " s, channel " << ch;
+                        }
+
+                        sum[ch] = 0.0;
+                    }
+                }
+            }
+        }
+
+    private:
+        const int64_t second, meansFrom;
+        double sum[2] = {};
+        float last[2] = {};
+        int64_t unchangedFor[2] = {};
+    };
+
     struct LatchCase { float resonance; float dryWet; bool clicks; };
 
     std::ostream& operator<< (std::ostream& out, const LatchCase& c)
@@ -214,12 +261,9 @@ TEST_P (FullFeedback, HoldsNoConstantLevelAndNoOffset)
     juce::MidiBuffer midi;
     juce::Random random (5);
     const auto clickSpacing = (int64_t) (rate * 0.37);
-    const auto second = (int64_t) rate;
-    double sum[2] = {};
-    float last[2] = {};
-    int64_t unchangedFor[2] = {}, sample = 0;
+    LatchWatch watch (rate, 0);
 
-    while (sample < second * 150)
+    for (int64_t sample = 0; sample < (int64_t) rate * 150; sample += blockSize)
     {
         for (int i = 0; i < blockSize; ++i)
             for (int ch = 0; ch < 2; ++ch)
@@ -227,28 +271,10 @@ TEST_P (FullFeedback, HoldsNoConstantLevelAndNoOffset)
                                                   : random.nextFloat() - 0.5f);
 
         p.processBlock (buffer, midi);
+        watch.take (buffer, sample);
 
-        for (int i = 0; i < blockSize; ++i, ++sample)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float v = buffer.getSample (ch, i);
-                unchangedFor[ch] = v == last[ch] ? unchangedFor[ch] + 1 : 0;
-                last[ch] = v;
-                sum[ch] += v;
-                ASSERT_LT (unchangedFor[ch], second / 10) << "a constant at " << v << " from "
-                                                           << (double) sample / rate << " s, channel " << ch;
-            }
-
-            if ((sample + 1) % second == 0)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    ASSERT_LT (std::abs (sum[ch] / (double) second), 0.05) << "second " << sample / second << ", channel " << ch;
-                    sum[ch] = 0.0;
-                }
-            }
-        }
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -312,44 +338,11 @@ namespace
 TEST_P (DcInInput, NeverHoldsTheOutputAtAConstantOrOffset)
 {
     const auto c = GetParam();
-    const auto second = (int64_t) dcTestRate;
-    const auto stopped = 20 * second;
-    double sum[2] = {};
-    float last[2] = {};
-    int64_t unchangedFor[2] = {};
+    const auto stopped = (int64_t) (20.0 * dcTestRate);
+    LatchWatch watch (dcTestRate, stopped + 2 * (int64_t) dcTestRate);
 
     playPulseWave (c.modulationAmount, 20.0, 30.0, [&] (int64_t) { return c.feedback; },
-                   [&] (const juce::AudioBuffer<float>& buffer, int64_t start)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto sample = start + i;
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float v = buffer.getSample (ch, i);
-                unchangedFor[ch] = v == last[ch] ? unchangedFor[ch] + 1 : 0;
-                last[ch] = v;
-                sum[ch] += v;
-                ASSERT_LT (unchangedFor[ch], second / 10) << "a constant at " << v << " from "
-                                                           << (double) sample / dcTestRate << " s, channel " << ch;
-            }
-
-            if ((sample + 1) % second == 0)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    if (sample >= stopped + 2 * second)
-                    {
-                        ASSERT_LT (std::abs (sum[ch] / (double) second), 0.05)
-                            << "second " << (sample - stopped) / second << " after the input stopped, channel " << ch;
-                    }
-
-                    sum[ch] = 0.0;
-                }
-            }
-        }
-    });
+                   [&] (const juce::AudioBuffer<float>& buffer, int64_t start) { watch.take (buffer, start); });
 }
 
 INSTANTIATE_TEST_SUITE_P (LoopGains, DcInInput, ::testing::Values (
