@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/PresetFile.h"
 
+#include "lib/velmo_juce_presetManager.h"
+
 namespace
 {
 using S = PresetComponent;
@@ -118,11 +120,12 @@ void PresetComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != presetBox.get())
         return;
 
-    // Only the user's picks get here: the refresh never notifies.
-    const auto name = presetBox->getText();
+    // Only the user's picks get here: the refresh never notifies. The preset
+    // name changes only once the file has been read and applied; until that load
+    // the box shows the pick, and the refresh leaves it so (it takes the current
+    // name as shown).
     ownerProcessor->requestPresetIndex (presetBox->getSelectedId() - 1);
-    ownerProcessor->currentPresetName.set (name);
-    lastShownName = name;
+    lastShownName = ownerProcessor->currentPresetName.get();
 }
 
 void PresetComponent::filesDropped (const juce::StringArray& files, int, int)
@@ -229,13 +232,30 @@ juce::String PresetComponent::givenNameFor (const juce::File& chosen) const
 
 void PresetComponent::reportNotSaved (const juce::String& name, const juce::String& reason)
 {
+    report (juce::translate ("Preset not saved"),
+            juce::translate ("The preset \"NAME\" was not saved: ").replace ("NAME", name) + reason);
+}
+
+void PresetComponent::reportNotLoaded (const juce::String& path)
+{
+    const auto isPath = juce::File::isAbsolutePath (path);
+    const auto name = isPath ? velmoLib::PresetManager::presetNameOf (juce::File (path)) : path;
+    const auto reason = isPath ? PresetFile::whyNotRead (juce::File (path))
+                               : juce::translate ("no such preset file.");
+
+    report (juce::translate ("Preset not loaded"),
+            juce::translate ("The preset \"NAME\" was not loaded: ").replace ("NAME", name) + reason);
+}
+
+void PresetComponent::report (const juce::String& title, const juce::String& message)
+{
     if (showMessageBox == nullptr)
         return;
 
     showMessageBox (juce::MessageBoxOptions()
                         .withIconType (juce::MessageBoxIconType::WarningIcon)
-                        .withTitle (juce::translate ("Preset not saved"))
-                        .withMessage (juce::translate ("The preset \"NAME\" was not saved: ").replace ("NAME", name) + reason)
+                        .withTitle (title)
+                        .withMessage (message)
                         .withButton (juce::translate ("OK")));
 }
 
@@ -288,9 +308,13 @@ void PresetComponent::refillPresetBox()
     // The count before the names: a rescan in between is then filled in next time.
     presetListShown = ownerProcessor->presetListGeneration.load();
     const auto names = ownerProcessor->presetMenuNames.get();
+    itemIdsByName.clear();
 
     for (int i = 0; i < names.size(); ++i)
+    {
         presetBox->addItem (names[i], i + 1);
+        itemIdsByName[names[i]] = i + 1;   // of several items with one name, the last
+    }
 
     if (shown.isNotEmpty())
         showPresetName (shown);
@@ -302,21 +326,28 @@ void PresetComponent::refillPresetBox()
 void PresetComponent::showPresetName (const juce::String& name)
 {
     // As the box's own setText, except that of several items with the name
-    // (Bass.tqz and Bass.TQZ) the last one is selected.
-    for (int i = presetBox->getNumItems(); --i >= 0;)
-    {
-        if (presetBox->getItemText (i) == name)
-        {
-            presetBox->setSelectedItemIndex (i, juce::dontSendNotification);
-            return;
-        }
-    }
-
-    presetBox->setText (name, juce::dontSendNotification);
+    // (Bass.tqz and Bass.TQZ) the last one is selected. Found by name rather than
+    // by asking the box for each item's text: the box finds an item by walking
+    // its menu from the start, so that walk for every item took a third of a
+    // second with 10,000 presets.
+    if (const auto item = itemIdsByName.find (name); item != itemIdsByName.end())
+        presetBox->setSelectedId (item->second, juce::dontSendNotification);
+    else
+        presetBox->setText (name, juce::dontSendNotification);
 }
 
 void PresetComponent::loadPendingPresetFile()
 {
     // The processor's own loader, the one it also runs while no editor is open.
-    ownerProcessor->loadPendingPresetFile();
+    const auto load = ownerProcessor->loadPendingPresetFile();
+
+    if (! load.attempted)
+        return;
+
+    // The box shows the current name again after every load: a pick it showed
+    // stands only if its file was applied.
+    lastShownName.reset();
+
+    if (! load.applied)
+        reportNotLoaded (load.path);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class ZentovaAudioProcessor;
 
@@ -71,6 +72,8 @@ private:
 
     juce::String givenNameFor (const juce::File& chosen) const;
     void reportNotSaved (const juce::String& name, const juce::String& reason);
+    void reportNotLoaded (const juce::String& path);
+    void report (const juce::String& title, const juce::String& message);
 
     void refillPresetBox();
     void loadPendingPresetFile();
@@ -80,14 +83,19 @@ private:
     // the chooser lives here until its callback has run.
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    // The preset name the box was last set to by the refresh, or picked by the user;
-    // none before the first refresh. The refresh touches the box only when
-    // currentPresetName differs from it: a pick whose change notice is still on its
-    // way would otherwise be overwritten, and the notice would request the old preset.
+    // The preset name the box was last set to by the refresh, or the current name
+    // when the user picked; none before the first refresh and after each load. The
+    // refresh touches the box only when currentPresetName differs from it: a pick
+    // whose change notice is still on its way, or whose file is still to be loaded,
+    // would otherwise be overwritten, and the notice would request the old preset.
     std::optional<juce::String> lastShownName;
 
     // The processor's presetListGeneration when the box was last filled.
     int presetListShown = -1;
+
+    // The box's item id for each name it lists (the last item of several with
+    // one name), so that showing a name need not walk the box.
+    std::unordered_map<juce::String, int> itemIdsByName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetComponent)
 };

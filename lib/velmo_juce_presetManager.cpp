@@ -1,5 +1,6 @@
 #include "velmo_juce_presetManager.h"
 
+#include "velmo_juce_regularFile.h"
 #include "velmo_juce_safeText.h"
 
 #include <algorithm>
@@ -92,10 +93,11 @@ juce::Array<juce::File> PresetManager::findPresetFiles() const
             fileName = fileName.convertToPrecomposedUnicode();
            #endif
 
-            // Files only, as the iterator's findFiles: anything that is not a folder
-            // once links are followed. The path is put together as the iterator does.
+            // Regular files only, once links are followed: a folder, a pipe, a device
+            // or a link that leads nowhere would take a program number and never
+            // load. The path is put together as JUCE's directory iterator does.
             const auto file = juce::File::createFileWithoutCheckingPath (folderPath + fileName);
-            if (! file.isDirectory())
+            if (RegularFile::isRegular (file))
                 found.push_back ({ file, presetNameOf (file) });
         }
 

@@ -1,5 +1,7 @@
 #include "velmo_juce_safeText.h"
 
+#include "velmo_juce_regularFile.h"
+
 #include <cstring>
 #include <string>
 
@@ -232,11 +234,8 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
-    // Far beyond any document of ours; not worth reading into memory.
-    constexpr juce::int64 largestSensibleFile = 16 << 20;
-
     juce::MemoryBlock content;
-    if (file.getSize() > largestSensibleFile || ! file.loadFileAsData (content))
+    if (RegularFile::read (file, largestXmlFile, content) != RegularFile::Check::readable)
         return {};
 
     // As JUCE reads a file: a UTF-8 byte order mark is no part of the document, and

@@ -23,10 +23,14 @@ bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
     and empty, unsafe (see isSafeXmlText) or unparsable text gives nullptr. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, size_t numBytes);
 
+/** The largest file parseXmlFile reads: far beyond any document of ours. */
+constexpr juce::int64 largestXmlFile = 16 << 20;
+
 /** The same for a whole file, whose UTF-8 byte order mark is skipped as JUCE's
     file reader does; UTF-16 text with a byte order mark is converted to UTF-8 and
-    then checked like any other (nullptr when the file cannot be read, is implausibly
-    large or holds a lone surrogate). */
+    then checked like any other (nullptr when the file is not a regular file or a
+    link to one, cannot be read, is larger than largestXmlFile or holds a lone
+    surrogate). Pipes and devices are refused without blocking (see RegularFile). */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
 
 /** True when JUCE's PropertiesFile can read the file without tripping over its

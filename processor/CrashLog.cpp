@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -385,13 +388,15 @@ namespace
     constexpr int fatalSignals[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
     constexpr int numFatalSignals = (int) (sizeof (fatalSignals) / sizeof (fatalSignals[0]));
 
-    // What each signal had before the first instance installed the handler: the
-    // host's own crash handling, which receives the signal once the report is
-    // written and is put back when the last instance goes. Written under
-    // installMutex before the handler is in place for that signal, and never
-    // while it is, so a crash always reads a whole one.
+    // What each signal had before this copy's handler took it (see below for
+    // copies): the host's own crash handling, which receives the signal once the
+    // report is written and is put back when the last instance goes. held says
+    // for which signals this copy serves. Written under installMutex before the
+    // handler is in place for that signal, and never while it is, so a crash
+    // always reads a whole one.
     struct sigaction previousActions[numFatalSignals];
-    int installations = 0; // instances alive; under installMutex
+    bool held[numFatalSignals] {};
+    int installations = 0; // instances of this copy alive; under installMutex
 
     void handleFatalSignal (int signalNumber, siginfo_t* info, void* context);
 
@@ -400,16 +405,225 @@ namespace
         return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == handleFatalSignal;
     }
 
-    /** For every fatal signal whose handler is still this one, the action that
-        was in place before it; one that someone installed since stays. */
+    bool isSameAction (const struct sigaction& a, const struct sigaction& b)
+    {
+        return a.sa_flags == b.sa_flags && a.sa_sigaction == b.sa_sigaction;
+    }
+
+    /** For every fatal signal this copy serves whose handler is still this one,
+        the action that was in place before it; one that someone installed since
+        stays. */
     void restorePreviousActions()
     {
         for (int i = 0; i < numFatalSignals; ++i)
         {
             struct sigaction current {};
 
-            if (::sigaction (fatalSignals[i], nullptr, &current) == 0 && isThisHandler (current))
+            if (held[i] && ::sigaction (fatalSignals[i], nullptr, &current) == 0 && isThisHandler (current))
                 ::sigaction (fatalSignals[i], &previousActions[i], nullptr);
+        }
+    }
+
+    /** Called with installMutex held. */
+    void installHandlerFor (int index, const struct sigaction& previous)
+    {
+        // SA_ONSTACK: after a stack overflow the handler can only run on an
+        // alternate stack, which hosts that handle overflow set up. Without
+        // SA_RESTART, as JUCE sets it: system calls the signal interrupts are
+        // not restarted.
+        struct sigaction action {};
+        action.sa_sigaction = handleFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset (&action.sa_mask);
+
+        previousActions[index] = previous;
+        held[index] = true;
+        ::sigaction (fatalSignals[index], &action, nullptr);
+    }
+
+    //==============================================================================
+    // A host may load the library more than once (its VST3 and VST 2.4 builds, or
+    // two files of one build), each copy with statics and a handler of its own.
+    // One copy's handler serves each signal, and what a copy keeps as the action
+    // before its own is never another copy's handler: a copy that finds one in
+    // place leaves it and stands by. A copy whose last instance goes puts the
+    // host's actions back and offers them to the other copies loaded; the first
+    // that still has instances installs its handler over them again. So one crash
+    // writes one report and then reaches the host's handler, and no handler is
+    // left or put back that points into a library that has gone, in whatever
+    // order the copies close.
+    //
+    // Copies know each other by the exported function corvanteelCrashHandlerCopy,
+    // looked up in one loaded object alone: dladdr names the object a handler lies
+    // in, dl_iterate_phdr lists the objects to offer signals to, and a handle
+    // taken with RTLD_NOLOAD keeps the other copy loaded while it is called.
+    // Neither happens inside the signal handler.
+    void offerToOtherCopies (const struct sigaction (&given)[numFatalSignals], const bool (&offered)[numFatalSignals], bool mayWait);
+
+    bool takeOverSignals (const struct sigaction* actions, const bool* offered, bool mayWait);
+}
+
+extern "C"
+{
+    /** What one copy of the library offers the others. */
+    struct CorvanteelCrashHandlerCopy
+    {
+        unsigned int layout; // crashHandlerCopyLayout: this struct, these six signals in this order
+        void (*handler) (int, siginfo_t*, void*);
+
+        /** For every signal i offered whose action is still actions[i], this
+            copy's handler is installed over it; false when the copy has no
+            instance. mayWait false: false as well when the copy is busy. */
+        bool (*takeOver) (const struct sigaction* actions, const bool* offered, bool mayWait);
+    };
+
+    __attribute__ ((visibility ("default"))) const CorvanteelCrashHandlerCopy* corvanteelCrashHandlerCopy();
+}
+
+namespace
+{
+    constexpr unsigned int crashHandlerCopyLayout = 0x43560001;
+
+    const CorvanteelCrashHandlerCopy thisCopy { crashHandlerCopyLayout, handleFatalSignal, takeOverSignals };
+
+    /** Another copy of the library in the loaded object named file (none when it
+        is no copy, or this one), kept loaded while this object lives. */
+    class OtherCopy
+    {
+    public:
+        explicit OtherCopy (const char* file)
+            : handle (::dlopen (file, RTLD_LAZY | RTLD_NOLOAD))
+        {
+            if (handle == nullptr)
+                return;
+
+            const auto lookUp = reinterpret_cast<decltype (&corvanteelCrashHandlerCopy)> (::dlsym (handle, "corvanteelCrashHandlerCopy"));
+            Dl_info where {};
+
+            // dlsym also searches the object's dependencies: the function must lie in the object itself.
+            if (lookUp == nullptr || lookUp == corvanteelCrashHandlerCopy
+                 || ::dladdr (reinterpret_cast<void*> (lookUp), &where) == 0 || std::strcmp (where.dli_fname, file) != 0)
+                return;
+
+            if (const auto* other = lookUp(); other != nullptr && other->layout == crashHandlerCopyLayout)
+                copy = other;
+        }
+
+        ~OtherCopy()
+        {
+            if (handle != nullptr)
+                ::dlclose (handle);
+        }
+
+        void* const handle;
+        const CorvanteelCrashHandlerCopy* copy = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (OtherCopy)
+    };
+
+    bool isOtherCopysHandler (const struct sigaction& action)
+    {
+        if ((action.sa_flags & SA_SIGINFO) == 0 || action.sa_sigaction == nullptr || isThisHandler (action))
+            return false;
+
+        Dl_info where {};
+
+        if (::dladdr (reinterpret_cast<void*> (action.sa_sigaction), &where) == 0 || where.dli_fname == nullptr)
+            return false;
+
+        const OtherCopy other (where.dli_fname);
+        return other.copy != nullptr && other.copy->handler == action.sa_sigaction;
+    }
+
+    /** Called with installMutex held, at this copy's first instance: the handler
+        for every signal that no copy serves. */
+    void serveFreeSignals()
+    {
+        for (int i = 0; i < numFatalSignals; ++i)
+        {
+            struct sigaction current {};
+            ::sigaction (fatalSignals[i], nullptr, &current);
+
+            if (isOtherCopysHandler (current))
+                continue;
+
+            // Never this handler itself, which would hand the signal back to itself.
+            if (isThisHandler (current))
+            {
+                current = {};
+                current.sa_handler = SIG_DFL;
+                sigemptyset (&current.sa_mask);
+            }
+
+            installHandlerFor (i, current);
+        }
+    }
+
+    /** Called with installMutex held, at this copy's last instance: the earlier
+        actions back where this handler still is, each given back noted, and
+        nothing held any more. */
+    void giveBackHeldSignals (struct sigaction (&given)[numFatalSignals], bool (&offered)[numFatalSignals])
+    {
+        for (int i = 0; i < numFatalSignals; ++i)
+        {
+            struct sigaction current {};
+
+            if (held[i] && ::sigaction (fatalSignals[i], nullptr, &current) == 0 && isThisHandler (current))
+            {
+                ::sigaction (fatalSignals[i], &previousActions[i], nullptr);
+                given[i] = previousActions[i];
+                offered[i] = true;
+            }
+
+            held[i] = false;
+        }
+    }
+
+    bool takeOverSignals (const struct sigaction* actions, const bool* offered, bool mayWait)
+    {
+        std::unique_lock<std::mutex> lock (installMutex, std::defer_lock);
+
+        if (mayWait)
+            lock.lock();
+        else if (! lock.try_lock())
+            return false;
+
+        if (installations == 0)
+            return false;
+
+        for (int i = 0; i < numFatalSignals; ++i)
+        {
+            struct sigaction current {};
+
+            if (offered[i] && ! held[i] && ::sigaction (fatalSignals[i], nullptr, &current) == 0
+                 && isSameAction (current, actions[i]))
+                installHandlerFor (i, actions[i]);
+        }
+
+        return true;
+    }
+
+    void offerToOtherCopies (const struct sigaction (&given)[numFatalSignals], const bool (&offered)[numFatalSignals], bool mayWait)
+    {
+        if (std::find (std::begin (offered), std::end (offered), true) == std::end (offered))
+            return;
+
+        std::vector<std::string> objects;
+
+        ::dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* names)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                static_cast<std::vector<std::string>*> (names)->push_back (info->dlpi_name);
+
+            return 0;
+        }, &objects);
+
+        for (const auto& name : objects)
+        {
+            const OtherCopy other (name.c_str());
+
+            if (other.copy != nullptr && other.copy->takeOver (given, offered, mayWait))
+                return;
         }
     }
 
@@ -519,7 +733,24 @@ namespace
             ::sigaction (signalNumber, &defaultAction, nullptr);
         }
 
-        ::pthread_sigmask (SIG_BLOCK, &previous.sa_mask, nullptr);
+        // Its mask, and the signal itself blocked unless it asked for SA_NODEFER.
+        // It runs on the stack this handler runs on: the alternate one when the
+        // thread has one, which a handler without SA_ONSTACK would not have
+        // chosen, but after an overflow it is the only stack there is.
+        auto mask = previous.sa_mask;
+
+        if ((previous.sa_flags & SA_NODEFER) == 0)
+            sigaddset (&mask, signalNumber);
+
+        ::pthread_sigmask (SIG_BLOCK, &mask, nullptr);
+
+        if ((previous.sa_flags & SA_NODEFER) != 0 && ! sigismember (&previous.sa_mask, signalNumber))
+        {
+            sigset_t thisSignal;
+            sigemptyset (&thisSignal);
+            sigaddset (&thisSignal, signalNumber);
+            ::pthread_sigmask (SIG_UNBLOCK, &thisSignal, nullptr);
+        }
 
         if (takesInfo)
             previous.sa_sigaction (signalNumber, info, context);
@@ -571,41 +802,51 @@ void installCrashHandler (const juce::String& productVersion)
     // The handler is set with sigaction rather than through
     // juce::SystemStats::setApplicationCrashHandler: it needs the earlier
     // actions to hand the signal on to and to put back, and the signal's
-    // information for the handler it hands on to. Without SA_RESTART, as JUCE
-    // sets it: system calls the signal interrupts are not restarted.
-    struct sigaction action {};
-    action.sa_sigaction = handleFatalSignal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset (&action.sa_mask);
+    // information for the handler it hands on to.
+    serveFreeSignals();
+}
 
-    for (int i = 0; i < numFatalSignals; ++i)
+namespace
+{
+    /** The last instance of this copy is gone, or the copy is being unloaded
+        with instances left. mayWait false: the dynamic loader's lock may be
+        held, so no other copy is waited for. */
+    void leave (bool mayWait)
     {
-        struct sigaction previous {};
-        ::sigaction (fatalSignals[i], nullptr, &previous);
+        struct sigaction given[numFatalSignals] {};
+        bool offered[numFatalSignals] {};
 
-        // Never this handler itself, which would hand the signal back to itself.
-        if (isThisHandler (previous))
         {
-            previous = {};
-            previous.sa_handler = SIG_DFL;
-            sigemptyset (&previous.sa_mask);
+            const std::lock_guard<std::mutex> lock (installMutex);
+
+            if (installations == 0 || (mayWait && --installations > 0))
+                return;
+
+            installations = 0;
+            giveBackHeldSignals (given, offered);
+            deleteWatchdog();
         }
 
-        previousActions[i] = previous;
-        ::sigaction (fatalSignals[i], &action, nullptr);
+        offerToOtherCopies (given, offered, mayWait);
     }
+
+    /** A host that unloads the library with instances still alive must not keep
+        a handler that points into it. */
+    struct LeaveAtUnload
+    {
+        ~LeaveAtUnload() { leave (false); }
+    } leaveAtUnload;
 }
 
 void uninstallCrashHandler()
 {
-    const std::lock_guard<std::mutex> lock (installMutex);
-
-    if (installations == 0 || --installations > 0)
-        return;
-
     // Before the host may unload the library, whose code the handler is.
-    restorePreviousActions();
-    deleteWatchdog();
+    leave (true);
+}
+
+const CorvanteelCrashHandlerCopy* corvanteelCrashHandlerCopy()
+{
+    return &thisCopy;
 }
 
 void writeCrashLog()

@@ -30,12 +30,41 @@ ZentovaAudioProcessor::PendingPresetLoader::PendingPresetLoader (ZentovaAudioPro
 
 ZentovaAudioProcessor::PendingPresetLoader::~PendingPresetLoader()
 {
+    stop();
+    pause();
+}
+
+bool ZentovaAudioProcessor::PendingPresetLoader::beginLoad()
+{
+    const std::lock_guard<std::mutex> lock (guard);
+
+    if (stopping)
+        return false;
+
+    loading = true;
+    return true;
+}
+
+void ZentovaAudioProcessor::PendingPresetLoader::endLoad()
+{
     {
-        const juce::ScopedLock lock (loading);
-        stopping = true;
+        const std::lock_guard<std::mutex> lock (guard);
+        loading = false;
     }
 
-    pause();
+    loadEnded.notify_all();
+}
+
+void ZentovaAudioProcessor::PendingPresetLoader::stop()
+{
+    std::unique_lock<std::mutex> lock (guard);
+    stopping = true;
+
+    // Loads run on the message thread only: there, one under way is this very
+    // call's caller (a host that closes the plug-in from its callback), and
+    // waiting for it would never end.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        loadEnded.wait (lock, [this] { return ! loading; });
 }
 
 void ZentovaAudioProcessor::PendingPresetLoader::release (std::unique_ptr<PendingPresetLoader> loader)
@@ -44,12 +73,10 @@ void ZentovaAudioProcessor::PendingPresetLoader::release (std::unique_ptr<Pendin
         return;
 
     // A host may destroy the processor on another thread while a load runs on
-    // the message thread: wait for that load to end, and let none start after.
-    {
-        const juce::ScopedLock lock (loader->loading);
-        loader->stopping = true;
-    }
-
+    // the message thread: that load still uses the processor, so it is waited
+    // for, and none starts after. A load reads at most one bounded regular file
+    // and never blocks on what it opens (see RegularFile).
+    loader->stop();
     loader->pause();
 
     // Callbacks run only on the message thread and only while it dispatches:
@@ -77,16 +104,20 @@ void ZentovaAudioProcessor::PendingPresetLoader::pause()
 
 void ZentovaAudioProcessor::PendingPresetLoader::handleAsyncUpdate()
 {
-    const juce::ScopedLock lock (loading);
+    if (! beginLoad())
+        return;
 
-    if (! stopping && processor.openEditors == 0)
+    if (processor.openEditors == 0)
         resume();
+
+    endLoad();
 }
 
 void ZentovaAudioProcessor::PendingPresetLoader::timerCallback()
 {
-    const juce::ScopedLock lock (loading);
+    if (! beginLoad())
+        return;
 
-    if (! stopping)
-        processor.loadPendingPresetFile();
+    processor.loadPendingPresetFile();
+    endLoad();
 }

@@ -2,6 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <condition_variable>
+#include <mutex>
+
 /** Loads the preset file a program change asks for while no editor is open. On
     stage the window is usually closed, and without an editor nothing else would
     load it. It polls as often as the editor refreshes; with an editor open,
@@ -35,9 +38,23 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
+    /** Marks a load as under way unless the processor is going; false when it is. */
+    bool beginLoad();
+    void endLoad();
+
+    /** Lets no load start after it, and waits for one under way to end. */
+    void stop();
+
     ZentovaAudioProcessor& processor;
-    juce::CriticalSection loading;
-    bool stopping = false; // under loading: the processor is going, touch nothing of it
+
+    // The guard is held only to look at and flip the two flags, never while a
+    // file is read or the host is called: a host that destroys the processor while
+    // holding a lock of its own must not find it taken by a load that is waiting
+    // in that host's callback for the same lock.
+    std::mutex guard;
+    std::condition_variable loadEnded;
+    bool stopping = false;   // the processor is going: touch nothing of it
+    bool loading = false;    // a load is under way on the message thread
 
     JUCE_DECLARE_NON_COPYABLE (PendingPresetLoader)
 };

@@ -65,7 +65,7 @@ ZentovaAudioProcessor::ZentovaAudioProcessor()
     randomGenerator.setSeedRandomly();
 
    #if ! CORVANTEEL_NO_CRASH_HANDLER
-    installCrashHandler (versionNumber);
+    crashLogInstallation.emplace (versionNumber);
    #endif
 
     createParameters();
@@ -88,10 +88,6 @@ ZentovaAudioProcessor::~ZentovaAudioProcessor()
 {
     PendingPresetLoader::release (std::move (pendingPresetLoader));   // first: a load uses the parameters and strings below
     writePreferences();
-
-   #if ! CORVANTEEL_NO_CRASH_HANDLER
-    uninstallCrashHandler();
-   #endif
 }
 
 void ZentovaAudioProcessor::createParameters()

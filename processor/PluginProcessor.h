@@ -3,6 +3,7 @@
 #include "lib/velmo_juce_parameters.h"
 #include "lib/velmo_juce_presetManager.h"
 #include "lib/velmo_juce_sharedValue.h"
+#include "processor/CrashLogInstallation.h"
 #include "processor/EchoChain.h"
 #include "processor/StandaloneTermination.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 /** The plug-in's audio processor: the 20 parameters and the host parameter
     interface, the echo chain's settings and its blocks, MIDI control and learn,
@@ -124,10 +126,19 @@ public:
     /** The full path of the file the pending request names, or empty. Message thread. */
     juce::String pendingPresetFilePath() const;
 
+    /** What loadPendingPresetFile did: whether a request was pending, the file it
+        named and whether that file was applied. */
+    struct PresetLoad
+    {
+        bool attempted = false;
+        bool applied = false;
+        juce::String path;
+    };
+
     /** Loads and applies the pending preset file, if any, and lowers the request
         whatever the outcome. Message thread: the editor's refresh calls it, and
-        the processor itself while no editor is open. Returns whether a file was applied. */
-    bool loadPendingPresetFile();
+        the processor itself while no editor is open. */
+    PresetLoad loadPendingPresetFile();
 
     /** Told by each editor as it opens and closes (message thread): while one is
         open its refresh loads pending preset files, otherwise the processor does. */
@@ -149,6 +160,11 @@ public:
         Randomize is a momentary press that only the next block serves: a press still
         pending when the state is saved must not randomize every later restore. */
     float storedParameterValue (int index) const noexcept;
+
+    /** Applies a value read from a preset file or a host state: through the
+        host-notifying call when it lies in [0, 1], and not at all otherwise, so
+        that the host never hears (and records) a value the parameter refused. */
+    void applyStoredParameterValue (int index, float value);
 
     /** The options of the preferences file; its location is given explicitly. */
     static juce::PropertiesFile::Options preferencesOptions();
@@ -261,6 +277,9 @@ private:
     class PendingPresetLoader;
     std::unique_ptr<PendingPresetLoader> pendingPresetLoader;
     int openEditors = 0;   // message thread only
+
+    // Last, so that it goes first, right after the destructor's body.
+    std::optional<CrashLogInstallation> crashLogInstallation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentovaAudioProcessor)
 };

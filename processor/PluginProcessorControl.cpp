@@ -85,15 +85,25 @@ juce::String ZentovaAudioProcessor::pendingPresetFilePath() const
     return entry >= 0 ? presetPathForIndex (entry) : pendingPresetPath.get();
 }
 
-bool ZentovaAudioProcessor::loadPendingPresetFile()
+ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPendingPresetFile()
 {
     // Lowered before the path is read: a request that arrives during the load
     // raises the flag again and is served next time instead of being lost.
     if (! presetFilePending.exchange (false))
-        return false;
+        return {};
 
-    const auto path = pendingPresetFilePath();
-    return juce::File::isAbsolutePath (path) && PresetFile::read (juce::File (path), *this);
+    PresetLoad load;
+    load.attempted = true;
+    load.path = pendingPresetFilePath();
+    load.applied = juce::File::isAbsolutePath (load.path) && PresetFile::read (juce::File (load.path), *this);
+    return load;
+}
+
+void ZentovaAudioProcessor::applyStoredParameterValue (int index, float value)
+{
+    // NaN fails both comparisons.
+    if (value >= 0.0f && value <= 1.0f)
+        setParameterNotifyingHost (index, value);
 }
 
 void ZentovaAudioProcessor::rescanPresets()

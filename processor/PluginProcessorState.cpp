@@ -83,7 +83,7 @@ void ZentovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         const float value = xml->hasAttribute (name) ? (float) velmoLib::readStoredDecimal (xml->getStringAttribute (name))
                                                      : parameter.defaultNormalisedValue;
-        setParameterNotifyingHost (index, value);
+        applyStoredParameterValue (index, value);
 
         const auto ccName = parameter.paramName + ccSuffix;
         parameter.midiCC.store (xml->hasAttribute (ccName) ? velmoLib::readStoredInteger (xml->getStringAttribute (ccName)) : -1);

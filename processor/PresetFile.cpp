@@ -1,6 +1,7 @@
 #include "processor/PresetFile.h"
 
 #include "lib/velmo_juce_numberText.h"
+#include "lib/velmo_juce_regularFile.h"
 #include "lib/velmo_juce_safeText.h"
 #include "processor/PluginProcessor.h"
 
@@ -80,14 +81,33 @@ bool PresetFile::read (const juce::File& file, ZentovaAudioProcessor& processor)
         const auto value = root->hasAttribute (name) ? velmoLib::readStoredDecimal (root->getStringAttribute (name))
                                                      : defaultValue;
 
-        // Passed on as read: the processor itself rejects values outside [0, 1].
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        processor.setParameterNotifyingHost (index, (float) value);
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        processor.applyStoredParameterValue (index, (float) value);
     }
 
     processor.currentPresetName.set (root->getStringAttribute (nameAttribute, " "));
     return true;
+}
+
+juce::String PresetFile::whyNotRead (const juce::File& file)
+{
+    using Check = velmoLib::RegularFile::Check;
+
+    const auto path = file.getFullPathName();
+    juce::String reason;
+
+    switch (velmoLib::RegularFile::check (file, velmoLib::largestXmlFile))
+    {
+        case Check::missing:    reason = "the file \"FILE\" does not exist (any more)."; break;
+        case Check::notAFile:   reason = "\"FILE\" is not a file (a folder, a pipe or a device)."; break;
+        case Check::tooLarge:   reason = "the file \"FILE\" is far larger than any preset."; break;
+        case Check::unreadable: reason = "the file \"FILE\" could not be read (no permission?)."; break;
+        case Check::readable:
+            reason = "the file \"FILE\" is not a preset this plug-in can read: it is damaged, of another "
+                     "kind, or holds text the plug-in refuses (such as an entity other than XML's own).";
+            break;
+    }
+
+    return juce::translate (reason).replace ("FILE", path);
 }
 
 juce::String PresetFile::presetNameFor (const juce::File& chosen)

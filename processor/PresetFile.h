@@ -35,6 +35,10 @@ public:
         not XML or has another root is ignored; returns whether it was applied. */
     static bool read (const juce::File& file, ZentovaAudioProcessor&);
 
+    /** Why read() did not apply the file, in words for the musician: missing, not a
+        file, too large, unreadable, or not a preset document this plug-in reads. */
+    static juce::String whyNotRead (const juce::File& file);
+
     /** The preset name a chosen save file stands for: its name without the last extension. */
     static juce::String presetNameFor (const juce::File& chosen);
 

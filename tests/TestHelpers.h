@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <vector>
 
 namespace corvanteelTest
@@ -48,6 +49,12 @@ public:
 private:
     juce::AudioProcessor& processor;
 };
+
+/** The test program's allocation counter (Allocation_test.cpp, where malloc and
+    operator new are wrapped): while countingAllocations is set on a thread, each
+    allocation made there adds one to allocationsSeen. */
+extern thread_local bool countingAllocations;
+extern std::atomic<int> allocationsSeen;
 
 /** Runs blocks through a processor: stereo in, stereo out, optional MIDI. */
 void processSilence (juce::AudioProcessor&, int numSamples, int blockSize = 512);

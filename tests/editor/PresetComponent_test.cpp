@@ -304,10 +304,72 @@ TEST_F (PresetComponentTest, ChoosingInTheBoxRequestsThatPreset)
     create ({ "Alpha", "Beta", "Gamma" });
     browser->refreshFromProcessor();
 
+    processor->currentPresetName.set ("Before");
     browser->presetBox->setSelectedItemIndex (2, juce::sendNotificationSync);
 
     expectIndexRequest (2, "third item");
+
+    // The name is the file's once it is applied; until then the box shows the pick.
+    EXPECT_EQ (processor->currentPresetName.get(), "Before");
+    browser->refreshFromProcessor();
+    EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), 2);
+
+    corvanteelTest::processSilence (*processor, 8, 8);
+    browser->refreshFromProcessor();
     EXPECT_EQ (processor->currentPresetName.get(), browser->presetBox->getItemText (2));
+    EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), 2);
+}
+
+TEST_F (PresetComponentTest, APresetThatFailsToLoadIsNeitherShownNorStoredAndTheEditorSaysWhy)
+{
+    // The pick set the name before the load, which then failed in silence: the box
+    // said "Beta", the parameters were unchanged and the session stored "Beta".
+    create ({ "Alpha", "Beta", "Gamma" });
+    home.presetFolder().getChildFile ("Beta.tqz").replaceWithText ("<ZENTOVA_PRESET PresetName=\"Beta &copy;\" Feedback=\"0.9\"/>");
+
+    std::vector<juce::MessageBoxOptions> shown;
+    browser->showMessageBox = [&shown] (const juce::MessageBoxOptions& options) { shown.push_back (options); };
+
+    processor->currentPresetName.set ("Alpha");
+    corvanteelTest::setParameter (*processor, ZentovaAudioProcessor::feedbackIndex, 0.125f);
+    browser->refreshFromProcessor();
+    runMessageLoop();
+    const auto beta = processor->presetMenuNames.get().indexOf ("Beta");
+
+    const auto expectUnchanged = [&] (const char* label)
+    {
+        EXPECT_EQ (processor->currentPresetName.get(), "Alpha") << label;
+        EXPECT_EQ (browser->presetBox->getText(), "Alpha") << label;
+        EXPECT_EQ (browser->presetBox->getSelectedId(), processor->presetMenuNames.get().indexOf ("Alpha") + 1) << label;
+        EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), 0.125f) << label;
+
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+        EXPECT_TRUE (text.contains ("PresetName=\"Alpha\"")) << label;
+
+        ASSERT_EQ (shown.size(), 1u) << label;
+        EXPECT_EQ (shown[0].getTitle(), "Preset not loaded") << label;
+        EXPECT_TRUE (shown[0].getMessage().startsWith ("The preset \"Beta\" was not loaded: ")) << label;
+        EXPECT_TRUE (shown[0].getMessage().contains (home.presetFolder().getChildFile ("Beta.tqz").getFullPathName())) << label;
+        shown.clear();
+    };
+
+    // Picked in the box.
+    browser->presetBox->setSelectedItemIndex (beta, juce::sendNotificationSync);
+    corvanteelTest::processSilence (*processor, 8, 8);
+    browser->refreshFromProcessor();
+    runMessageLoop();
+    expectUnchanged ("picked in the box");
+
+    // Asked for by a MIDI program change.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, beta), 0);
+    corvanteelTest::processWithMidi (*processor, midi, 8);
+    corvanteelTest::processSilence (*processor, 8, 8);
+    browser->refreshFromProcessor();
+    runMessageLoop();
+    expectUnchanged ("program change");
 }
 
 TEST_F (PresetComponentTest, SaveDialogRefillsKeepTheShownPresetWithoutRequestingIt)
@@ -379,10 +441,15 @@ TEST_F (PresetComponentTest, APickWinsOverARefreshBeforeItsChangeNotice)
         corvanteelTest::dispatchPendingMessages();
 
         expectIndexRequest (gamma, refillBetween ? "refill between" : "tick between");
-        EXPECT_EQ (processor->currentPresetName.get(), "Gamma") << refillBetween;
 
         browser->refreshFromProcessor();
         EXPECT_EQ (browser->presetBox->getText(), "Gamma") << refillBetween;
+        EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), gamma) << refillBetween;
+
+        // Loaded, the pick stands.
+        corvanteelTest::processSilence (*processor, 8, 8);
+        browser->refreshFromProcessor();
+        EXPECT_EQ (processor->currentPresetName.get(), "Gamma") << refillBetween;
         EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), gamma) << refillBetween;
     }
 }
@@ -412,6 +479,36 @@ TEST_F (PresetComponentTest, OfSeveralItemsWithTheShownNameTheLastIsSelected)
         EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), step.selectedIndex) << step.name;
         EXPECT_EQ (browser->presetBox->getText(), step.name);
         EXPECT_FALSE (processor->presetIndexPending.load()) << step.name;
+    }
+}
+
+TEST_F (PresetComponentTest, AmongTenThousandPresetsTheShownNameIsFoundWithoutWalkingTheBox)
+{
+    // The box finds an item's text by walking its menu from the start; asking it
+    // for every item's text in turn took a third of a second at 10,000 presets.
+    // Each walk allocates its iterator's state, so the walks show as allocations.
+    create();
+    juce::StringArray names;
+    for (int i = 0; i < 10000; ++i)
+        names.add ("Preset " + juce::String (i % 9000));   // the last thousand twice
+    processor->presetMenuNames.set (names);
+    processor->currentPresetName.set ("Preset 10");
+    browser->refreshFromProcessor();
+
+    struct Step { const char* name; int selectedIndex; };
+    const Step steps[] = { { "Preset 8999", 8999 }, { "Preset 500", 9500 }, { "Preset 0", 9000 }, { "Not listed", -1 } };
+
+    for (const auto& step : steps)
+    {
+        processor->currentPresetName.set (step.name);
+        corvanteelTest::allocationsSeen = 0;
+        corvanteelTest::countingAllocations = true;
+        browser->refreshFromProcessor();
+        corvanteelTest::countingAllocations = false;
+
+        EXPECT_LT (corvanteelTest::allocationsSeen.load(), 100) << step.name;
+        EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), step.selectedIndex) << step.name;
+        EXPECT_EQ (browser->presetBox->getText(), step.name);
     }
 }
 

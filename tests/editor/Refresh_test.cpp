@@ -290,11 +290,12 @@ TEST_F (RefreshTest, APickWinsOverATickBetweenItAndItsChangeNotice)
 
     EXPECT_TRUE (processor->presetIndexPending.load());
     EXPECT_EQ (processor->currentPresetIndex.load(), c);
-    EXPECT_EQ (processor->currentPresetName.get(), "C");
+    EXPECT_EQ (presetBox.getText(), "C");
 
     processOneBlock();
     panel().updateFromPlugin();
     EXPECT_EQ (processor->getParameter (P::feedbackIndex), 0.75f);
+    EXPECT_EQ (processor->currentPresetName.get(), "C");
     EXPECT_EQ (presetBox.getText(), "C");
 }
 

@@ -13,12 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -61,11 +63,14 @@ namespace
     /** A handler of someone else, set after the plug-in's. */
     void laterHandler (int) {}
 
-    void installHostCrashHandler()
+    /** How the host's crash handler is installed and how the child crashes. */
+    enum class CrashKind { raise, stackOverflowOnAlternateStack };
+
+    void installHostCrashHandler (CrashKind kind = CrashKind::raise)
     {
         struct sigaction action {};
         action.sa_sigaction = hostCrashHandler;
-        action.sa_flags = SA_SIGINFO;
+        action.sa_flags = SA_SIGINFO | (kind == CrashKind::stackOverflowOnAlternateStack ? SA_ONSTACK : 0);
         sigemptyset (&action.sa_mask);
 
         for (const auto signalNumber : fatalSignals)
@@ -93,6 +98,28 @@ namespace
         return CORVANTEEL_VST2_PATH;
     }
 
+    /** Whether the handler of every fatal signal is the default, ignore, or code
+        of an object that is loaded. */
+    bool everyHandlerLiesInALoadedObject()
+    {
+        for (const auto signalNumber : fatalSignals)
+        {
+            struct sigaction action {};
+            ::sigaction (signalNumber, nullptr, &action);
+
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wzero-as-null-pointer-constant", "-Wold-style-cast")
+            const bool isHandler = action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+            Dl_info where {};
+
+            if (isHandler && ::dladdr (reinterpret_cast<void*> (action.sa_handler), &where) == 0)
+                return false;
+        }
+
+        return true;
+    }
+
     bool libraryIsLoaded()
     {
         auto* handle = ::dlopen (vst2Path().c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -106,7 +133,7 @@ namespace
 
     // Exit codes of a child whose set-up failed, named in the parent's message.
     constexpr int notLoaded = 70, handlerGoneTooEarly = 71, handlerNotBack = 72, libraryStillLoaded = 73,
-                  laterHandlerGone = 74, noThreadHeldTheLoader = 75;
+                  laterHandlerGone = 74, noThreadHeldTheLoader = 75, handlerInNoObject = 76;
 
     std::string describeStatus (int status)
     {
@@ -124,6 +151,7 @@ namespace
             case libraryStillLoaded:    return "the library stayed loaded after dlclose";
             case laterHandlerGone:      return "a handler installed after the plug-in's was taken away";
             case noThreadHeldTheLoader: return "no thread could be made to hold the loader's lock";
+            case handlerInNoObject:     return "a fatal signal's handler points into no loaded object";
             default:                    return "exit code " + std::to_string (WEXITSTATUS (status));
         }
     }
@@ -156,13 +184,54 @@ namespace
         }
     }
 
+    // The stack that the host's handler runs on after an overflow, as large as
+    // crash reporters make it.
+    constexpr size_t alternateStackSize = 16384;
+
+    [[gnu::noinline]] int overflowStack (int depth)
+    {
+        volatile char frame[1024];
+        frame[0] = (char) depth;
+
+        if (depth < 0) // never: the stack runs out first
+            return frame[0];
+
+        return overflowStack (depth + 1) + frame[0];
+    }
+
+    /** On a thread of its own with a 256 KiB stack and an alternate signal
+        stack, as hosts that handle overflow give each thread: recursion until
+        the stack is gone. */
+    void overflowTheStackOfANewThread()
+    {
+        pthread_attr_t attributes;
+        ::pthread_attr_init (&attributes);
+        ::pthread_attr_setstacksize (&attributes, 262144);
+
+        pthread_t thread;
+        ::pthread_create (&thread, &attributes, [] (void*) -> void*
+        {
+            static char alternateStack[alternateStackSize];
+            stack_t stack {};
+            stack.ss_sp = alternateStack;
+            stack.ss_size = sizeof (alternateStack);
+            ::sigaltstack (&stack, nullptr);
+
+            return reinterpret_cast<void*> ((intptr_t) overflowStack (0));
+        }, nullptr);
+
+        ::pthread_join (thread, nullptr);
+    }
+
     /** Forks a child host that installs its crash handler (ending as end says),
         runs setUp (0 to go on, otherwise the exit code of the child) and then
-        raises SIGSEGV; the parent times the child's end from the signal. With
-        sigalrmTakenByHost, all that happens on a thread beside the main thread,
-        which takes SIGALRM with sigwait meanwhile. */
+        crashes as kind says (raising SIGSEGV by default); the parent times the
+        child's end from the crash. With sigalrmTakenByHost, all that happens on
+        a thread beside the main thread, which takes SIGALRM with sigwait
+        meanwhile. */
     template <typename SetUp>
-    CrashOutcome crashChildHost (HostHandlerEnd end, SetUp&& setUp, bool sigalrmTakenByHost = false)
+    CrashOutcome crashChildHost (HostHandlerEnd end, SetUp&& setUp, bool sigalrmTakenByHost = false,
+                                 CrashKind kind = CrashKind::raise)
     {
         CrashOutcome outcome;
         int raising[2], report[2];
@@ -178,16 +247,21 @@ namespace
             ::close (report[0]);
             hostReportFd = report[1];
             hostHandlerEnd = end;
-            installHostCrashHandler();
+            installHostCrashHandler (kind);
 
-            const auto crash = [&setUp, signalledFd = raising[1]]
+            const auto crash = [&setUp, kind, signalledFd = raising[1]]
             {
                 if (const auto failure = setUp())
                     ::_exit (failure);
 
                 const char now = 1;
                 [[maybe_unused]] const auto written = ::write (signalledFd, &now, 1);
-                ::raise (SIGSEGV);
+
+                if (kind == CrashKind::stackOverflowOnAlternateStack)
+                    overflowTheStackOfANewThread();
+                else
+                    ::raise (SIGSEGV);
+
                 ::_exit (99);
             };
 
@@ -241,6 +315,25 @@ namespace
         ASSERT_LT (path.size(), sizeof (crashLogPath));
         std::strcpy (crashLogPath, path.c_str());
     }
+
+    /** Two copies of the built VST 2.4 library under other names, which the
+        dynamic loader loads as two objects, as it does a host's VST3 and VST 2.4
+        builds of the plug-in. */
+    struct TwoLibraryCopies
+    {
+        explicit TwoLibraryCopies (const juce::File& folder)
+        {
+            for (const auto* name : { "CorvanteelFirst.so", "CorvanteelSecond.so" })
+            {
+                const auto copy = folder.getChildFile (name);
+                copiedBoth = juce::File (vst2Path()).copyFileTo (copy) && copiedBoth;
+                paths.push_back (copy.getFullPathName().toStdString());
+            }
+        }
+
+        bool copiedBoth = true;
+        std::vector<std::string> paths;
+    };
 
     /** A child process with a fresh temporary HOME, whose crash log the host's handler can look at. */
     struct Vst2CrashHandler : public ::testing::Test
@@ -385,4 +478,89 @@ TEST_F (Vst2CrashHandler, AHostThatTakesSigalrmWithSigwaitStillEndsWithinTwoSeco
         EXPECT_LT (outcome.secondsAfterSignal, 2.0);
         EXPECT_EQ (outcome.hostHandlerRecord, stallTheReport ? std::string() : hostHandlerRan (true));
     }
+}
+
+TEST_F (Vst2CrashHandler, TwoCopiesOfTheLibraryWriteOneReportAndLeaveTheHostsHandlerInWhateverOrderTheyClose)
+{
+    const TwoLibraryCopies copies (home->folder());
+    ASSERT_TRUE (copies.copiedBoth);
+
+    // Which copies are closed before the crash, in that order (0 opened first).
+    const std::vector<std::vector<int>> closings { {}, { 0 }, { 1 }, { 0, 1 }, { 1, 0 } };
+
+    for (const auto& closed : closings)
+    {
+        std::string trace = "closed:";
+        for (const auto copy : closed)
+            trace += copy == 0 ? " the first opened" : " the second opened";
+        SCOPED_TRACE (trace);
+
+        const corvanteelTest::TemporaryHome runHome;
+        watchCrashLogOf (runHome);
+
+        const auto outcome = crashChildHost (HostHandlerEnd::exit, [&copies, &closed]
+        {
+            std::unique_ptr<Vst2Host> hosts[2];
+
+            for (int i = 0; i < 2; ++i)
+            {
+                hosts[i] = std::make_unique<Vst2Host> (copies.paths[(size_t) i]);
+
+                if (! hosts[i]->isLoaded())
+                    return notLoaded;
+            }
+
+            for (const auto copy : closed)
+            {
+                hosts[copy].reset(); // the host unloads that copy
+
+                if (auto* stillThere = ::dlopen (copies.paths[(size_t) copy].c_str(), RTLD_NOW | RTLD_NOLOAD))
+                {
+                    ::dlclose (stillThere);
+                    return libraryStillLoaded;
+                }
+
+                if (! everyHandlerLiesInALoadedObject())
+                    return handlerInNoObject;
+            }
+
+            if (closed.size() < 2 && hostHandlerIsInPlace (SIGSEGV))
+                return handlerGoneTooEarly;
+
+            if (closed.size() == 2 && ! hostHandlerIsInPlaceForAll())
+                return handlerNotBack;
+
+            for (auto& host : hosts)
+                host.release(); // alive at the crash
+
+            return 0;
+        });
+
+        const bool anyAlive = closed.size() < 2;
+
+        if (! WIFEXITED (outcome.status))
+        {
+            ADD_FAILURE() << describeStatus (outcome.status);
+            continue;
+        }
+
+        EXPECT_EQ (WEXITSTATUS (outcome.status), hostHandlerExitCode) << describeStatus (outcome.status);
+        EXPECT_EQ (outcome.hostHandlerRecord, hostHandlerRan (anyAlive)) << "the host's handler runs once, after the report";
+        EXPECT_EQ (countReports (runHome.crashLogFile()), anyAlive ? 1 : 0);
+    }
+}
+
+TEST_F (Vst2CrashHandler, AStackOverflowOnAHostsAlternateStackWritesTheReportAndThenRunsTheHostsHandler)
+{
+    const auto outcome = crashChildHost (HostHandlerEnd::exit, []
+    {
+        auto* host = new Vst2Host (vst2Path()); // alive at the crash
+        return host->isLoaded() ? 0 : notLoaded;
+    }, false, CrashKind::stackOverflowOnAlternateStack);
+
+    ASSERT_TRUE (WIFEXITED (outcome.status)) << describeStatus (outcome.status);
+    EXPECT_EQ (WEXITSTATUS (outcome.status), hostHandlerExitCode) << describeStatus (outcome.status);
+    EXPECT_EQ (outcome.hostHandlerRecord, hostHandlerRan (true)) << "the host's handler runs once, after the report";
+    EXPECT_EQ (countReports (home->crashLogFile()), 1);
+    EXPECT_TRUE (home->crashLogFile().loadFileAsString().contains ("\r\nCorvanteel v 1.1\r\n"));
 }

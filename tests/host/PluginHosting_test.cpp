@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -658,4 +659,29 @@ TEST (Vst2Hosting, ChunkIsThePlugInsStateDocument)
     EXPECT_EQ (xml->getTagName(), "ZENTOVA_STATE");
     EXPECT_EQ (xml->getStringAttribute ("PresetName"), "Init");
     EXPECT_EQ (xml->getNumAttributes(), 1 + 2 * numParameters);
+}
+
+TEST (Vst2Hosting, AStateWithValuesOutOfRangeTellsTheHostNoneOfThem)
+{
+    // The plug-in refused such values, but the host was told them
+    // (audioMasterAutomate with NaN, 7, -inf, 1e30) and would record them.
+    Vst2Host host (vst2Binary().getFullPathName().toStdString());
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    host.takeAutomations();
+
+    const juce::String xml ("<ZENTOVA_STATE PresetName=\"x\" Time=\"nan\" Feedback=\"7\" Dry_Wet=\"-inf\" Out_Level=\"1e30\"/>");
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);   // "VC2!"
+    state.writeInt ((int) xml.getNumBytesAsUTF8());
+    state.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    state.writeByte (0);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    host.setChunk (std::vector<char> (bytes, bytes + state.getDataSize()));
+
+    const auto told = host.takeAutomations();
+    EXPECT_EQ (told.size(), (size_t) numParameters - 4) << "every value in range, and only those, is told";
+
+    for (const auto& automation : told)
+        EXPECT_TRUE (automation.value >= 0.0f && automation.value <= 1.0f)
+            << "the host was told " << automation.value << " for parameter " << automation.index;
 }

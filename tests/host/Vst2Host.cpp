@@ -24,6 +24,8 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 static_assert (sizeof (VstIntPtr) == sizeof (Vst2Host::IntPtr), "the interface's pointer-sized integer");
@@ -37,9 +39,20 @@ namespace
     // limits (8 characters for a parameter name) are widely exceeded.
     constexpr size_t textBufferSize = 512;
 
-    /** The host's audioMaster callback: the VST version, nothing else. */
-    VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+    // What effects told their host through audioMasterAutomate, by effect.
+    std::mutex automationLock;
+    std::map<const AEffect*, std::vector<Vst2Host::Automation>> automations;
+
+    /** The host's audioMaster callback: the VST version, and the automation it
+        is told is recorded; nothing else. */
+    VstIntPtr hostCallback (AEffect* effect, int opcode, int index, VstIntPtr, void*, float value)
     {
+        if (opcode == audioMasterAutomate)
+        {
+            const std::lock_guard<std::mutex> lock (automationLock);
+            automations[effect].push_back ({ index, value });
+        }
+
         return opcode == audioMasterVersion ? 2400 : 0;
     }
 
@@ -213,4 +226,12 @@ Vst2Host::IntPtr Vst2Host::sendMidi (const std::vector<MidiMessage>& messages)
 void Vst2Host::processReplacing (float** inputs, float** outputs, int numSamples)
 {
     effect->processReplacing (effect, inputs, outputs, numSamples);
+}
+
+std::vector<Vst2Host::Automation> Vst2Host::takeAutomations()
+{
+    const std::lock_guard<std::mutex> lock (automationLock);
+    auto told = std::move (automations[effect]);
+    automations.erase (effect);
+    return told;
 }

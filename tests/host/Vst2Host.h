@@ -83,6 +83,16 @@ public:
 
     void processReplacing (float** inputs, float** outputs, int numSamples);
 
+    /** A parameter value the effect told the host (audioMasterAutomate). */
+    struct Automation
+    {
+        int index = 0;
+        float value = 0.0f;
+    };
+
+    /** What the effect has told the host since the last call, in order. */
+    std::vector<Automation> takeAutomations();
+
 private:
     IntPtr dispatch (int opcode, int index = 0, IntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) const;
     std::string getString (int opcode, int index) const;

@@ -10,10 +10,16 @@
 #include <cstdlib>
 #include <new>
 
-namespace
+namespace corvanteelTest
 {
     thread_local bool countingAllocations = false;
     std::atomic<int> allocationsSeen { 0 };
+}
+
+namespace
+{
+    using corvanteelTest::countingAllocations;
+    using corvanteelTest::allocationsSeen;
     std::atomic<int> releasesSeen { 0 };
 
     void release (void* p) noexcept

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <regex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +331,91 @@ TEST (CrashLog, EveryFatalSignalGetsTheHandlerWithoutRestartingSystemCalls)
 
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0) << "signals without the handler, or with SA_RESTART";
+}
+
+namespace
+{
+    void hostHandler (int) {}
+
+    bool hostHandlerIsInPlaceForAll()
+    {
+        for (const auto signalNumber : fatalSignals)
+        {
+            struct sigaction action {};
+            ::sigaction (signalNumber, nullptr, &action);
+
+            if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != hostHandler)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** The size of this process's address space, in bytes. */
+    rlim_t addressSpaceSize()
+    {
+        unsigned long pages = 0;
+
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%lu", &pages) != 1)
+                pages = 0;
+
+            std::fclose (statm);
+        }
+
+        return (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE);
+    }
+}
+
+TEST (CrashLog, AConstructorThatThrowsAfterInstallingLeavesTheHostsHandlers)
+{
+   #if CORVANTEEL_NO_CRASH_HANDLER
+    GTEST_SKIP() << "a sanitizer build of the plug-in installs no crash handler";
+   #endif
+
+    corvanteelTest::TemporaryHome home;
+
+    // Exit codes of the child.
+    constexpr int handlersKept = 1, handlersKeptAfterAWholeInstance = 2, didNotThrow = 77;
+
+    const auto status = runInChildProcess ([]
+    {
+        for (const auto signalNumber : fatalSignals)
+            ::signal (signalNumber, hostHandler);
+
+        // With 1 MiB of address space to spare, the handler is installed but the
+        // delay lines' buffers of several megabytes cannot be had.
+        rlimit limit { addressSpaceSize() + 1048576, RLIM_INFINITY };
+        ::setrlimit (RLIMIT_AS, &limit);
+        bool threw = false;
+
+        try
+        {
+            ZentovaAudioProcessor processor;
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit (RLIMIT_AS, &limit);
+
+        if (! threw)
+            ::_exit (didNotThrow);
+
+        if (! hostHandlerIsInPlaceForAll())
+            ::_exit (handlersKept);
+
+        delete new ZentovaAudioProcessor();
+        ::_exit (hostHandlerIsInPlaceForAll() ? 0 : handlersKeptAfterAWholeInstance);
+    });
+
+    ASSERT_TRUE (WIFEXITED (status)) << "the child ended with status " << status;
+    ASSERT_NE (WEXITSTATUS (status), didNotThrow) << "the constructor did not throw";
+    EXPECT_NE (WEXITSTATUS (status), handlersKept) << "the plug-in's handler stayed after the constructor threw";
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the host's handlers were not back after the last instance";
 }
 
 TEST (CrashLog, EachFatalSignalWritesOneReportAndKillsTheProcess)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -211,6 +212,28 @@ TEST (HostState, ReaderRules)
         EXPECT_EQ (p.currentPresetName.get(), " ");
         EXPECT_EQ (host.countValueChanges(), 20);
     }
+}
+
+TEST (HostState, ValuesOutOfRangeAreSkippedAndTheHostHearsNothingOfThem)
+{
+    // The parameter refused them, but the host was told them all the same, and
+    // hosts write what they hear into their automation.
+    P p;
+    corvanteelTest::RecordingListener host (p);
+    restore (p, wrap ("<ZENTOVA_STATE PresetName=\"x\" Time=\"nan\" Feedback=\"7\" Dry_Wet=\"-inf\" Out_Level=\"1e30\" Resonance=\"-0.5\"/>"));
+
+    std::vector<int> told;
+    for (const auto& event : host.events)
+    {
+        EXPECT_TRUE (event.newValue >= 0.0f && event.newValue <= 1.0f) << "index " << event.index << " told " << event.newValue;
+        told.push_back (event.index);
+    }
+
+    for (const int refused : { (int) P::timeIndex, (int) P::feedbackIndex, (int) P::dryWetIndex, (int) P::outLevelIndex, (int) P::resonanceIndex })
+        EXPECT_EQ (std::count (told.begin(), told.end(), refused), 0) << refused;
+
+    EXPECT_EQ (host.countValueChanges(), 15);
+    EXPECT_EQ (p.getParameter (P::feedbackIndex), p.pluginParameters[P::feedbackIndex]->defaultNormalisedValue);
 }
 
 TEST (HostState, BlockIsReplacedWhole)

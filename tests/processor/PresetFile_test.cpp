@@ -196,6 +196,29 @@ TEST_F (PresetFileTest, ReaderRules)
     EXPECT_EQ (processor.currentPresetName.get(), "Before");
 }
 
+TEST_F (PresetFileTest, ValuesOutOfRangeAreSkippedAndTheHostHearsNothingOfThem)
+{
+    const auto file = presetFile ("Odd.tqz");
+    file.replaceWithText ("<ZENTOVA_PRESET PresetName=\"Odd\" Time=\"nan\" Feedback=\"7\" Dry_Wet=\"-inf\" "
+                          "Out_Level=\"1e30\" Resonance=\"-0.5\" Sync=\"1\"/>");
+    corvanteelTest::setParameter (processor, feedbackIndex, 0.77f);
+    corvanteelTest::RecordingListener host (processor);
+
+    ASSERT_TRUE (PresetFile::read (file, processor));
+
+    for (const auto& event : host.events)
+    {
+        EXPECT_TRUE (event.newValue >= 0.0f && event.newValue <= 1.0f) << "index " << event.index << " told " << event.newValue;
+        for (const int refused : { 0, 3, 8, 17, 19 })
+            EXPECT_NE (event.index, refused);
+    }
+
+    EXPECT_EQ (host.countValueChanges(), 15);
+    EXPECT_EQ (processor.getParameter (feedbackIndex), 0.77f);
+    EXPECT_EQ (processor.getParameter (ZentovaAudioProcessor::syncIndex), 1.0f);
+    EXPECT_EQ (processor.currentPresetName.get(), "Odd");
+}
+
 TEST_F (PresetFileTest, HandEditedFileSavedAsUtf16IsApplied)
 {
     // A text editor's "Unicode" save: UTF-16 with a byte order mark, as JUCE writes it.

@@ -7,6 +7,12 @@
 #include <iterator>
 #include <fstream>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
@@ -156,7 +162,7 @@ TEST (PresetFolder, NamesThatAreNotWellFormedUtf8AreSkippedWhereverTheFaultSits)
             ASSERT_GE (index, 0) << preset.name;
 
             requestIndex (p, index);
-            EXPECT_TRUE (p.loadPendingPresetFile()) << preset.name;
+            EXPECT_TRUE (p.loadPendingPresetFile().applied) << preset.name;
             EXPECT_EQ (p.getParameter (P::feedbackIndex), preset.feedback) << preset.name;
             EXPECT_EQ (p.currentPresetName.get(), expectedName);
         }
@@ -368,6 +374,111 @@ TEST (PresetRequests, WithoutAnEditorAProgramChangeIsAppliedWithinAFewTicks)
     corvanteelTest::processSilence (p, 64, 64);
     corvanteelTest::runMessageLoop (200);
     EXPECT_EQ (p.currentPresetName.get(), names[2]);
+}
+
+TEST (PresetFolder, ListsOnlyRegularFilesAndLinksToThem)
+{
+    // A pipe, a device, a folder or a link that leads nowhere took a program
+    // number and never loaded.
+    corvanteelTest::TemporaryHome home;
+    const auto folder = home.presetFolder();
+    folder.createDirectory();
+    const auto path = [&folder] (const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+
+    writePreset (folder.getChildFile ("Good.tqz"), "Good", 0.25f);
+    writePreset (home.folder().getChildFile ("elsewhere.xml"), "Linked", 0.5f);
+    ASSERT_EQ (::symlink (home.folder().getChildFile ("elsewhere.xml").getFullPathName().toRawUTF8(), path ("Linked.tqz").c_str()), 0);
+    ASSERT_EQ (::mkfifo (path ("Aaa.tqz").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("Zero.tqz").c_str()), 0);
+    ASSERT_EQ (::symlink (path ("nothing.xml").c_str(), path ("Gone.tqz").c_str()), 0);
+    ASSERT_EQ (::symlink (path ("Loop.tqz").c_str(), path ("Loop.tqz").c_str()), 0);
+    ASSERT_TRUE (folder.getChildFile ("Dir.tqz").createDirectory());
+
+    P p;
+    EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ({ "Good", "Linked" }));
+    p.rescanPresets();
+    EXPECT_EQ (p.presetMenuNames.get(), juce::StringArray ({ "Good", "Linked" }));
+}
+
+TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
+{
+    // Listed presets swapped, after the scan, for a named pipe, a link to
+    // /dev/zero and a dangling link: a program change to the pipe blocked the
+    // message thread for good, one to /dev/zero read until memory ran out. Run in
+    // a child process, so that a fault shows as a child killed after a while.
+    corvanteelTest::TemporaryHome home;
+    const auto folder = home.presetFolder();
+    folder.createDirectory();
+
+    struct Preset { const char* name; bool good; };
+    const Preset presets[] = { { "Aaa", false }, { "Good", true }, { "Gone", false }, { "Later", true }, { "Zero", false } };
+    for (const auto& preset : presets)
+        writePreset (folder.getChildFile (juce::String (preset.name) + ".tqz"), preset.name, 0.5f);
+
+    int report[2];
+    ASSERT_EQ (::pipe (report), 0);
+    const auto pid = ::fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        ::close (report[0]);
+        juce::String faults;
+        {
+            P p;
+            const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
+            ::unlink (path ("Aaa").c_str());
+            ::mkfifo (path ("Aaa").c_str(), 0600);
+            ::unlink (path ("Zero").c_str());
+            ::symlink ("/dev/zero", path ("Zero").c_str());
+            ::unlink (path ("Gone").c_str());
+            ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
+
+            rusage before {};
+            ::getrusage (RUSAGE_SELF, &before);
+            const auto names = p.presetManager.presetNames.get();
+
+            for (const auto& preset : presets)
+            {
+                corvanteelTest::setParameter (p, P::feedbackIndex, 0.125f);
+                p.currentPresetName.set ("Before");
+                requestIndex (p, names.indexOf (preset.name));
+                const auto load = p.loadPendingPresetFile();
+                const bool applied = p.getParameter (P::feedbackIndex) == 0.5f && p.currentPresetName.get() == preset.name;
+
+                if (! load.attempted || load.applied != preset.good || applied != preset.good)
+                    faults << preset.name << (preset.good ? " did not load; " : " was taken as loaded; ");
+            }
+
+            rusage after {};
+            ::getrusage (RUSAGE_SELF, &after);
+            if (after.ru_maxrss - before.ru_maxrss > 64 * 1024)
+                faults << "memory grew by " << (int) ((after.ru_maxrss - before.ru_maxrss) / 1024) << " MB; ";
+        }
+
+        const auto text = faults.isEmpty() ? std::string ("ok") : faults.toStdString();
+        [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
+        ::_exit (0);
+    }
+
+    ::close (report[1]);
+    std::string text;
+    pollfd readable { report[0], POLLIN, 0 };
+    char chunk[512];
+
+    while (::poll (&readable, 1, 20000) > 0)
+    {
+        const auto n = ::read (report[0], chunk, sizeof (chunk));
+        if (n <= 0)
+            break;
+        text.append (chunk, (size_t) n);
+    }
+
+    ::close (report[0]);
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+
+    EXPECT_EQ (text, "ok") << (text.empty() ? "the loads did not end within 20 s (blocked, or out of memory)" : "");
 }
 
 TEST (PresetRequests, RescanKeepsBothListsAlike)
