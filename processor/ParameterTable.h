@@ -23,42 +23,20 @@ public:
     enum class Curve { linear, squared, squareRoot };
 
     /** How the value reads as text: a number with the unit, "On"/"Off", or one of
-        a list of texts by step. */
-    struct Display
+        its choices by step. */
+    enum class Display { number, onOff, choice };
+
+    /** A choice's texts, one per step. */
+    struct Choices
     {
-        enum class Kind { number, onOff, choice };
-
-        Kind kind = Kind::number;
-        const char* const* texts = nullptr;   // a choice's, one per step
-        int numTexts = 0;
-
-        static constexpr Display number() noexcept              { return {}; }
-        static constexpr Display onOff() noexcept               { return { Kind::onOff, nullptr, 0 }; }
-        template <size_t size>
-        static constexpr Display choice (const char* const (&choiceTexts)[size]) noexcept
-        {
-            return { Kind::choice, choiceTexts, (int) size };
-        }
+        const char* const* texts;
+        int size;
     };
 
-    /** What randomize makes of a random number r in [0, 1): the new normalised
-        value, or nothing at all (no number is drawn for it). */
-    struct RandomizeRule
-    {
-        enum class Kind { kept, anyValue, onOff, scaled, topStepAbove };
-
-        Kind kind = Kind::kept;
-        float amount = 0.0f;   // scaled: the factor; topStepAbove: the threshold
-
-        static constexpr RandomizeRule kept() noexcept                  { return {}; }
-        static constexpr RandomizeRule anyValue() noexcept              { return { Kind::anyValue, 0.0f }; }
-        static constexpr RandomizeRule onOff() noexcept                 { return { Kind::onOff, 0.0f }; }
-        static constexpr RandomizeRule scaledBy (float factor) noexcept { return { Kind::scaled, factor }; }
-        static constexpr RandomizeRule topStepAbove (float threshold) noexcept { return { Kind::topStepAbove, threshold }; }
-
-        bool drawsNumber() const noexcept    { return kind != Kind::kept; }
-        float valueFor (float r) const noexcept;
-    };
+    /** What randomize makes of a random number r in [0, 1): r itself, on above one
+        half, the amount times r, the top step above the amount and r below it; or
+        nothing at all, and no number is drawn for it. */
+    enum class Randomize { kept, anyValue, onOff, scaled, topStepAbove };
 
     /** The parameters' values as a block reads them, with the block's tempo. */
     struct Values
@@ -109,10 +87,17 @@ public:
         const char* unit;
         Curve curve;
         Display display;
-        RandomizeRule randomize;
+        Choices choices;             // a choice's; empty for the others
+        Randomize randomize;
+        float randomizeAmount;       // scaled: the factor; topStepAbove: the threshold
         bool momentary;              // a press the next block serves: stored as 0, never shown as touched
         SettingsFeed toSettings;
         TargetFeed toTargets;
+
+        bool drawsRandomNumber() const noexcept    { return randomize != Randomize::kept; }
+
+        /** The normalised value randomize gives the parameter for the number r. */
+        float randomValue (float r) const noexcept;
     };
 
     static const Row& row (int index) noexcept;

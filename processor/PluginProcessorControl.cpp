@@ -172,10 +172,10 @@ void ZentovaAudioProcessor::applyRandomize()
     // One number drawn per parameter that takes one, in index order.
     for (int index = 0; index < numParameters; ++index)
     {
-        const auto& rule = ParameterTable::row (index).randomize;
+        const auto& row = ParameterTable::row (index);
 
-        if (rule.drawsNumber())
-            setParameterNotifyingHost (index, rule.valueFor (randomGenerator.nextFloat()));
+        if (row.drawsRandomNumber())
+            setParameterNotifyingHost (index, row.randomValue (randomGenerator.nextFloat()));
     }
 
     setParameterNotifyingHost (randomizeIndex, 0.0f);
