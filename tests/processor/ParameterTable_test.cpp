@@ -16,30 +16,32 @@ namespace
         const char* name;
         float normalised;
         const char* text;
+        const char* atZero;   // the text at normalised 0, then at 1
+        const char* atOne;
     };
 
     const DefaultCase defaults[] =
     {
-        { "Time",               0.339967f, "120 Ms" },
-        { "Sync",               0.0f,      "Off" },
-        { "Division",           0.0f,      "128  " },
-        { "Feedback",           0.4f,      "40.00 %" },
-        { "Ping_Out",           1.0f,      "On" },
-        { "Cutoff_Floor",       0.311432f, "600.00 Hz" },
-        { "Cutoff_Mod_Depth",   1.0f,      "100.00 %" },
-        { "Cutoff_Mod_Rate",    0.223501f, "1.00 Hz" },
-        { "Resonance",          0.5f,      "50.00 %" },
-        { "Modulation_Rate",    0.040804f, "1.00 Hz" },
-        { "Rate_Mode",          0.0f,      "Default" },
-        { "Modulation_Amount",  0.0f,      "0.00 %" },
-        { "Stereo_Separation",  0.5f,      "50.00 %" },
-        { "Stutter_Proportion", 0.5f,      "50.00 %" },
-        { "Stutter_Speed",      0.25f,     "100.00 %" },
-        { "Stutter_Reverse",    0.0f,      "Off" },
-        { "Stutter_Mix",        0.5f,      "50.00 %" },
-        { "Dry_Wet",            0.5f,      "50.00 %" },
-        { "Randomize",          0.0f,      "0 " },
-        { "Out_Level",          0.848338f, "-0.00 dB" },
+        { "Time",               0.339967f, "120 Ms",            "5 Ms",      "1000 Ms" },
+        { "Sync",               0.0f,      "Off",               "Off",       "On" },
+        { "Division",           0.0f,      "128  ",             "128  ",     "1  " },
+        { "Feedback",           0.4f,      "40.00 %",           "0.00 %",    "100.00 %" },
+        { "Ping_Out",           1.0f,      "On",                "Off",       "On" },
+        { "Cutoff_Floor",       0.311432f, "600.00 Hz",         "20.00 Hz",  "6000.00 Hz" },
+        { "Cutoff_Mod_Depth",   1.0f,      "100.00 %",          "0.00 %",    "100.00 %" },
+        { "Cutoff_Mod_Rate",    0.223501f, "1.00 Hz",           "0.00 Hz",   "20.00 Hz" },
+        { "Resonance",          0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Modulation_Rate",    0.040804f, "1.00 Hz",           "0.00 Hz",   "600.00 Hz" },
+        { "Rate_Mode",          0.0f,      "Default",           "Default",   "x 10" },
+        { "Modulation_Amount",  0.0f,      "0.00 %",            "0.00 %",    "100.00 %" },
+        { "Stereo_Separation",  0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Stutter_Proportion", 0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Stutter_Speed",      0.25f,     "100.00 %",          "0.00 %",    "400.00 %" },
+        { "Stutter_Reverse",    0.0f,      "Off",               "Off",       "On" },
+        { "Stutter_Mix",        0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Dry_Wet",            0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Randomize",          0.0f,      "0 ",                "0 ",        "1 " },
+        { "Out_Level",          0.848338f, "-0.00 dB",          "-70.00 dB", "6.00 dB" },
     };
 }
 
@@ -183,40 +185,15 @@ TEST (ParameterTable, LegacyIdsAreTheNames)
 TEST (ParameterTable, EveryParameterReadsAsItsKindAtBothEnds)
 {
     // Switches read On/Off, Rate_Mode its choices, the rest a number with its unit.
-    struct EndCase { const char* atZero; const char* atOne; };
-    const EndCase ends[] =
-    {
-        { "5 Ms",      "1000 Ms" },
-        { "Off",       "On" },
-        { "128  ",     "1  " },
-        { "0.00 %",    "100.00 %" },
-        { "Off",       "On" },
-        { "20.00 Hz",  "6000.00 Hz" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 Hz",   "20.00 Hz" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 Hz",   "600.00 Hz" },
-        { "Default",   "x 10" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 %",    "400.00 %" },
-        { "Off",       "On" },
-        { "0.00 %",    "100.00 %" },
-        { "0.00 %",    "100.00 %" },
-        { "0 ",        "1 " },
-        { "-70.00 dB", "6.00 dB" },
-    };
-
     ZentovaAudioProcessor processor;
 
     for (int i = 0; i < 20; ++i)
     {
         SCOPED_TRACE (defaults[i].name);
         processor.setParameter (i, 0.0f);
-        EXPECT_EQ (processor.getParameterText (i), ends[i].atZero);
+        EXPECT_EQ (processor.getParameterText (i), defaults[i].atZero);
         processor.setParameter (i, 1.0f);
-        EXPECT_EQ (processor.getParameterText (i), ends[i].atOne);
+        EXPECT_EQ (processor.getParameterText (i), defaults[i].atOne);
     }
 }
 
