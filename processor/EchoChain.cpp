@@ -268,7 +268,7 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
     const bool pingOut = blockSettings.pingOut;
     const float stutterMix = blockSettings.stutterMix;
     const float delayMix = 1.0f - stutterMix;
-    const float crossFeed = 0.9f * blockSettings.modulationAmount;
+    const float crossFeed = blockSettings.crossFeed;
     const float loopKeep = 1.0f - crossFeed;
 
     auto& filter0 = *feedbackFilter.getUnchecked (0);
@@ -436,7 +436,7 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
     const float dryWetTarget = targets.dryWet;
 
     const float gainTarget = targets.outputGain;
-    const float cutoffDepth = blockSettings.cutoffDepth * 3000.0f;
+    const float cutoffDepth = blockSettings.cutoffDepthHz;
 
     auto floorRunning = *cutoffFloorSmoother;
     auto gainRunning = *outputGainSmoother;
@@ -529,7 +529,7 @@ void EchoChain::applyUnitSettings (const BlockSettings& s)
 
     mainDelay[1]->setDelaySamples (left * s.separation);
 
-    const float stutterLength = (0.5f + 0.5f * s.stutterProportion) * left;
+    const float stutterLength = s.stutterLoopFraction * left;
 
     mainDelay[0]->setGlideSamples ((int) (2.0f * left));
     mainDelay[1]->setGlideSamples ((int) (2.0f * left * s.separation));
@@ -537,16 +537,14 @@ void EchoChain::applyUnitSettings (const BlockSettings& s)
     stutterUnit[0]->setLoopLength ((int) stutterLength);
     stutterUnit[1]->setLoopLength ((int) (s.separation * stutterLength));
 
-    const int repeats = (int) ((1.0f - s.stutterProportion) * 15.0f + 1.0f);
-
     for (int channel = 0; channel < numChannels; ++channel)
     {
         mainDelay[channel]->setFeedback (s.feedback);
-        modDelay[channel]->setFeedback (0.1f * s.modulationAmount);
+        modDelay[channel]->setFeedback (s.modDelayFeedback);
         cutoffLfo[channel]->setFrequency (s.cutoffLfoRate);
         modulationLfo[channel]->setFrequency (s.modulationRate);
         feedbackFilter[channel]->setResonance (s.resonance);
-        stutterUnit[channel]->setRepeats (repeats);
+        stutterUnit[channel]->setRepeats (s.stutterRepeats);
         stutterUnit[channel]->setSpeed (s.stutterSpeed);
     }
 }

@@ -36,13 +36,15 @@ public:
         float delayMs = 0.0f;              // the left main line's time; the right one's is separation times it
         float feedback = 0.0f;             // 0 to 1
         bool pingOut = false;              // the main lines' echo goes to the wet sum
-        float cutoffDepth = 0.0f;          // 0 to 1: how much of 3000 Hz the LFO adds to the cutoff floor
+        float cutoffDepthHz = 0.0f;        // 0 to 3000: how far the LFO sweeps the cutoff above its floor
         float cutoffLfoRate = 0.0f;        // Hz
         float resonance = 0.0f;            // 0 to 1.9
         float modulationRate = 0.0f;       // Hz
-        float modulationAmount = 0.0f;     // 0 to 1
+        float crossFeed = 0.0f;            // 0 to 0.9: the short line's share of the feedback and of the wet sum
+        float modDelayFeedback = 0.0f;     // 0 to 0.1: the short line's own feedback
         float separation = 1.0f;           // 1 to 2
-        float stutterProportion = 0.0f;    // 0 to 1
+        float stutterLoopFraction = 0.5f;  // 0.5 to 1: the stutter loop's length over the left main line's delay
+        int stutterRepeats = 16;           // 1 to 16
         float stutterSpeed = 0.0f;         // -4 to 4, negative in reverse
         float stutterMix = 0.0f;           // 0 to 1
     };

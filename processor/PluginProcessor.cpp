@@ -7,6 +7,7 @@
 #include "lib/velmo_juce_homeFolders.h"
 #include "lib/velmo_juce_numberText.h"
 #include "processor/CrashLog.h"
+#include "processor/ParameterTable.h"
 #include "processor/PendingPresetLoader.h"
 
 // The processor implements JUCE's index-based parameter interface, which JUCE
@@ -14,45 +15,6 @@
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 const juce::String ZentovaAudioProcessor::versionNumber ("v 1.1");
-
-namespace
-{
-    // One parameter: its name, range, default and display unit, and how its
-    // normalised value maps onto the range.
-    struct ParameterRow
-    {
-        const char* name;
-        float min, max, defaultValue;
-        bool stepped;
-        const char* unit;
-        bool curved, curveSqrt;
-    };
-
-    // Index order is fixed: hosts, sessions, presets and MIDI learn address by it.
-    const ParameterRow parameterTable[ZentovaAudioProcessor::numParameters] =
-    {
-        { "Time",               5.0f,    1000.0f, 120.0f,  true,  "Ms", true,  false },
-        { "Sync",               0.0f,    1.0f,    0.0f,    true,  "",   false, false },
-        { "Division",           128.0f,  1.0f,    16.0f,   true,  " ",  true,  true  },
-        { "Feedback",           0.0f,    100.0f,  40.0f,   false, "%",  false, false },
-        { "Ping_Out",           0.0f,    1.0f,    1.0f,    true,  "",   false, false },
-        { "Cutoff_Floor",       20.0f,   6000.0f, 600.0f,  false, "Hz", true,  false },
-        { "Cutoff_Mod_Depth",   0.0f,    100.0f,  100.0f,  false, "%",  false, false },
-        { "Cutoff_Mod_Rate",    0.001f,  20.0f,   1.0f,    false, "Hz", true,  false },
-        { "Resonance",          0.0f,    100.0f,  50.0f,   false, "%",  false, false },
-        { "Modulation_Rate",    0.001f,  600.0f,  1.0f,    false, "Hz", true,  false },
-        { "Rate_Mode",          0.0f,    2.0f,    0.0f,    true,  "",   false, false },
-        { "Modulation_Amount",  0.0f,    100.0f,  0.0f,    false, "%",  false, false },
-        { "Stereo_Separation",  0.0f,    100.0f,  50.0f,   false, "%",  false, false },
-        { "Stutter_Proportion", 0.0f,    100.0f,  50.0f,   false, "%",  false, false },
-        { "Stutter_Speed",      0.0f,    400.0f,  100.0f,  false, "%",  false, false },
-        { "Stutter_Reverse",    0.0f,    1.0f,    0.0f,    true,  "",   false, false },
-        { "Stutter_Mix",        0.0f,    100.0f,  50.0f,   false, "%",  false, false },
-        { "Dry_Wet",            0.0f,    100.0f,  50.0f,   false, "%",  false, false },
-        { "Randomize",          0.0f,    1.0f,    0.0f,    true,  "",   false, false },
-        { "Out_Level",          -70.0f,  6.0f,    0.0f,    false, "dB", true,  true  },
-    };
-}
 
 //==============================================================================
 // The one channel configuration, stereo in and out, active from the start so
@@ -96,11 +58,7 @@ void ZentovaAudioProcessor::createParameters()
         pluginParameters.add (new velmoLib::PluginParameter());
 
     for (int i = 0; i < numParameters; ++i)
-    {
-        const auto& row = parameterTable[i];
-        pluginParameters.getUnchecked (i)->init (row.min, row.max, row.defaultValue, row.stepped,
-                                                 row.name, row.unit, row.curved, row.curveSqrt);
-    }
+        ParameterTable::initialise (*pluginParameters.getUnchecked (i), i);
 }
 
 //==============================================================================
@@ -165,21 +123,7 @@ void ZentovaAudioProcessor::setParameter (int index, float value)
 
 const juce::String ZentovaAudioProcessor::getParameterText (int index)
 {
-    const auto& parameter = *pluginParameters.getUnchecked (index);
-    const float real = parameter.realValue.load (std::memory_order_relaxed);
-
-    if (! parameter.isStepped)
-        return velmoLib::formatTwoDecimals ((double) real) + " " + parameter.paramUnit;
-
-    const int steps = truncated (real);
-
-    if (isSwitchIndex (index))
-        return steps == 1 ? "On" : "Off";
-
-    if (index == rateModeIndex)
-        return steps == 0 ? "Default" : (steps == 1 ? "/ 10" : "x 10");
-
-    return juce::String (steps) + " " + parameter.paramUnit;
+    return ParameterTable::displayText (*pluginParameters.getUnchecked (index), index);
 }
 
 void ZentovaAudioProcessor::updateLastTouched (int index)

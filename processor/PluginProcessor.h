@@ -5,6 +5,7 @@
 #include "lib/velmo_juce_sharedValue.h"
 #include "processor/CrashLogInstallation.h"
 #include "processor/EchoChain.h"
+#include "processor/ParameterTable.h"
 #include "processor/StandaloneTermination.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,7 +33,8 @@
 class ZentovaAudioProcessor : public juce::AudioProcessor
 {
 public:
-    /** Parameter indices, fixed: hosts, sessions, presets and MIDI learn use them. */
+    /** Parameter indices, fixed: hosts, sessions, presets and MIDI learn use them.
+        ParameterTable holds a row for each, in this order. */
     enum ParameterIndex
     {
         timeIndex = 0, syncIndex, divisionIndex, feedbackIndex, pingOutIndex,
@@ -219,15 +221,6 @@ public:
 private:
     void createParameters();
 
-    /** The parameters that are on/off switches. */
-    static bool isSwitchIndex (int index) noexcept
-    {
-        return index == syncIndex || index == pingOutIndex || index == stutterReverseIndex;
-    }
-
-    /** A stepped parameter's step, as its real value holds it. */
-    static int truncated (float value) noexcept    { return (int) value; }
-
     void readPreferences();
     void writePreferences();
 
@@ -253,7 +246,6 @@ private:
     void processSegments (juce::AudioSampleBuffer&, const juce::MidiBuffer&, int numSamples);
     /** Handles the MIDI at start and returns where the segment from there ends. */
     int beginSegment (const juce::MidiBuffer&, int start, int numSamples);
-    float updateOutputGainTarget() noexcept;
 
     /** Every 32nd output sample, counted across blocks, the mean of the two
         channels goes into the scope history. */
@@ -274,8 +266,7 @@ private:
 
     std::unique_ptr<StandaloneTermination> standaloneTermination;
     juce::MidiBufferIterator midiCursor;
-    float lastOutLevel = 0.0f;
-    float outputGainTarget = 0.0f;
+    ParameterTable::LevelGain outputLevelGain;
 
     // Loads pending preset files on the message thread while no editor is open.
     class PendingPresetLoader;

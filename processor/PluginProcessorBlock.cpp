@@ -2,7 +2,7 @@
 // tempo, the block cut at its MIDI events, and the scope.
 #include "PluginProcessor.h"
 
-#include <cmath>
+#include "processor/ParameterTable.h"
 
 //==============================================================================
 void ZentovaAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -23,7 +23,6 @@ void ZentovaAudioProcessor::processBlock (juce::AudioSampleBuffer& buffer, juce:
     const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), (int) numChannels);
 
     midiCursor = midiMessages.cbegin();
-    lastOutLevel = std::numeric_limits<float>::quiet_NaN();
 
     // Only the stereo layout is offered, so every wrapper hands over two channels;
     // a caller that hands over fewer gets its buffer back as it was.
@@ -70,24 +69,7 @@ int ZentovaAudioProcessor::beginSegment (const juce::MidiBuffer& midi, int start
 
 EchoChain::SmootherTargets ZentovaAudioProcessor::readSmootherTargets() noexcept
 {
-    EchoChain::SmootherTargets targets;
-    targets.cutoffFloorHz = pluginParameters.getUnchecked (cutoffFloorIndex)->realValue.load (std::memory_order_relaxed);
-    targets.dryWet = pluginParameters.getUnchecked (dryWetIndex)->normalisedValue.load (std::memory_order_relaxed);
-    targets.outputGain = updateOutputGainTarget();
-    return targets;
-}
-
-float ZentovaAudioProcessor::updateOutputGainTarget() noexcept
-{
-    // 10^(level / 20) only changes when the level does; caching it is exact.
-    const float level = pluginParameters.getUnchecked (outLevelIndex)->realValue.load (std::memory_order_relaxed);
-    if (! (level == lastOutLevel))
-    {
-        lastOutLevel = level;
-        outputGainTarget = level <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * level);
-    }
-
-    return outputGainTarget;
+    return ParameterTable::smootherTargets ({ pluginParameters, currentBpm }, outputLevelGain);
 }
 
 void ZentovaAudioProcessor::pushScopeValue (float value) noexcept
@@ -111,31 +93,5 @@ void ZentovaAudioProcessor::readTempo()
 
 EchoChain::BlockSettings ZentovaAudioProcessor::readBlockSettings() const
 {
-    auto real = [this] (int index) { return pluginParameters.getUnchecked (index)->realValue.load (std::memory_order_relaxed); };
-    auto norm = [this] (int index) { return pluginParameters.getUnchecked (index)->normalisedValue.load (std::memory_order_relaxed); };
-
-    EchoChain::BlockSettings s;
-
-    // Synced, a whole note of four beats divided by Division.
-    const bool sync = truncated (real (syncIndex)) != 0;
-    const float division = (float) truncated (real (divisionIndex));
-    s.delayMs = sync ? (60000.0f / currentBpm) * 4.0f / division : real (timeIndex);
-
-    s.feedback = norm (feedbackIndex);
-    s.pingOut = truncated (real (pingOutIndex)) != 0;
-    s.cutoffDepth = norm (cutoffModDepthIndex);
-    s.cutoffLfoRate = real (cutoffModRateIndex);
-    s.resonance = 1.9f * norm (resonanceIndex);
-
-    const int rateMode = truncated (real (rateModeIndex));
-    s.modulationRate = real (modulationRateIndex) * (rateMode == 0 ? 1.0f : (rateMode == 1 ? 0.1f : 10.0f));
-
-    s.modulationAmount = norm (modulationAmountIndex);
-    s.separation = 1.0f + norm (stereoSeparationIndex);
-    s.stutterProportion = norm (stutterProportionIndex);
-    s.stutterSpeed = 4.0f * norm (stutterSpeedIndex);
-    if (truncated (real (stutterReverseIndex)) != 0)
-        s.stutterSpeed = -s.stutterSpeed;
-    s.stutterMix = norm (stutterMixIndex);
-    return s;
+    return ParameterTable::blockSettings ({ pluginParameters, currentBpm });
 }

@@ -164,29 +164,18 @@ void ZentovaAudioProcessor::applyClearRequest()
 
 void ZentovaAudioProcessor::applyRandomize()
 {
-    randomizeActive = truncated (pluginParameters.getUnchecked (randomizeIndex)->realValue.load()) != 0;
+    randomizeActive = (int) pluginParameters.getUnchecked (randomizeIndex)->realValue.load() != 0;
 
     if (! randomizeActive)
         return;
 
+    // One number drawn per parameter that takes one, in index order.
     for (int index = 0; index < numParameters; ++index)
     {
-        if (index == dryWetIndex || index == outLevelIndex)
-            continue;
+        const auto& row = ParameterTable::row (index);
 
-        const float r = randomGenerator.nextFloat();
-        float value = r;
-
-        if (isSwitchIndex (index))
-            value = r > 0.5f ? 1.0f : 0.0f;
-        else if (index == feedbackIndex)
-            value = 0.9f * r;
-        else if (index == rateModeIndex)
-            value = r > 0.75f ? 1.0f : r;
-        else if (index == modulationAmountIndex)
-            value = 0.6f * r;
-
-        setParameterNotifyingHost (index, value);
+        if (row.drawsRandomNumber())
+            setParameterNotifyingHost (index, row.randomValue (randomGenerator.nextFloat()));
     }
 
     setParameterNotifyingHost (randomizeIndex, 0.0f);
@@ -263,7 +252,7 @@ void ZentovaAudioProcessor::handleControllerChange (int controllerNumber, int va
 
             // The texts are built on the message thread (takeControllerTouch):
             // building them here would allocate on the render thread.
-            if (index != randomizeIndex)
+            if (! ParameterTable::row (index).momentary)
                 lastTouchedByController.store (index);
         }
     }

@@ -4,7 +4,8 @@
 #include "lib/velmo_juce_homeFolders.h"
 #include "lib/velmo_juce_numberText.h"
 #include "lib/velmo_juce_safeText.h"
-#include "PreferencesLock.h"
+#include "processor/ParameterCodec.h"
+#include "processor/PreferencesLock.h"
 
 
 // The processor implements JUCE's index-based parameter interface, which JUCE
@@ -15,26 +16,18 @@ namespace
 {
     constexpr uint32_t stateMagicNumber = 0x21324356; // "VC2!" in little-endian bytes
     const char* const stateTag = "ZENTOVA_STATE";
-    const juce::String ccSuffix ("CC");
 }
 
 //==============================================================================
 float ZentovaAudioProcessor::storedParameterValue (int index) const noexcept
 {
-    return index == randomizeIndex ? 0.0f : pluginParameters.getUnchecked (index)->normalisedValue.load();
+    return ParameterTable::row (index).momentary ? 0.0f : pluginParameters.getUnchecked (index)->normalisedValue.load();
 }
 
 juce::String ZentovaAudioProcessor::formatStateXml() const
 {
     juce::XmlElement state (stateTag);
-    state.setAttribute ("PresetName", currentPresetName.get());
-
-    for (int index = 0; index < numParameters; ++index)
-    {
-        const auto& parameter = *pluginParameters.getUnchecked (index);
-        state.setAttribute (parameter.paramName, velmoLib::formatStoredValue (storedParameterValue (index)));
-        state.setAttribute (parameter.paramName + ccSuffix, parameter.midiCC.load());
-    }
+    ParameterCodec::write (state, currentPresetName.get(), *this, ParameterCodec::Bindings::interleaved);
 
     return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
@@ -76,21 +69,7 @@ void ZentovaAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
         return;
 
-    for (int index = 0; index < numParameters; ++index)
-    {
-        auto& parameter = *pluginParameters.getUnchecked (index);
-        const auto name = getParameterName (index);
-
-        const float value = xml->hasAttribute (name) ? (float) velmoLib::readStoredDecimal (xml->getStringAttribute (name))
-                                                     : parameter.defaultNormalisedValue;
-        applyStoredParameterValue (index, value);
-
-        const auto ccName = parameter.paramName + ccSuffix;
-        parameter.midiCC.store (xml->hasAttribute (ccName) ? velmoLib::readStoredInteger (xml->getStringAttribute (ccName)) : -1);
-    }
-
-    currentPresetName.set (xml->hasAttribute ("PresetName") ? xml->getStringAttribute ("PresetName")
-                                                            : juce::String (" "));
+    currentPresetName.set (ParameterCodec::read (*xml, *this, ParameterCodec::Bindings::interleaved));
 }
 
 //==============================================================================
@@ -164,7 +143,7 @@ void ZentovaAudioProcessor::readPreferences()
     for (int index = 0; index < numParameters; ++index)
     {
         auto* parameter = pluginParameters.getUnchecked (index);
-        const int binding = preferencesWereRead ? storedBinding (*preferencesFile, parameter->paramName + ccSuffix) : -1;
+        const int binding = preferencesWereRead ? storedBinding (*preferencesFile, ParameterCodec::bindingKey (index)) : -1;
         parameter->midiCC.store (binding);
         preferencesAsRead[(size_t) index] = binding;
     }
@@ -195,7 +174,7 @@ void ZentovaAudioProcessor::writePreferences()
     for (int index = 0; index < numParameters; ++index)
     {
         const auto* parameter = pluginParameters.getUnchecked (index);
-        const auto key = parameter->paramName + ccSuffix;
+        const auto key = ParameterCodec::bindingKey (index);
         const int binding = parameter->midiCC.load();
         const int asRead = preferencesAsRead[(size_t) index];
         const bool changedHere = binding != asRead;

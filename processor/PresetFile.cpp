@@ -3,6 +3,7 @@
 #include "lib/velmo_juce_numberText.h"
 #include "lib/velmo_juce_regularFile.h"
 #include "lib/velmo_juce_safeText.h"
+#include "processor/ParameterCodec.h"
 #include "processor/PluginProcessor.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -38,16 +39,7 @@ std::unique_ptr<juce::XmlElement> PresetFile::createDocument (const juce::String
                                                               ZentovaAudioProcessor& processor)
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
-    root->setAttribute (nameAttribute, presetName);
-
-    for (int index = 0; index < ZentovaAudioProcessor::numParameters; ++index)
-    {
-        // Stored as text of our own (20 significant digits, classic locale) rather
-        // than through setAttribute (double), so reading it back gives the same float.
-        root->setAttribute (processor.getParameterName (index),
-                            velmoLib::formatStoredValue (processor.storedParameterValue (index)));
-    }
-
+    ParameterCodec::write (*root, presetName, processor, ParameterCodec::Bindings::left);
     return root;
 }
 
@@ -74,17 +66,7 @@ bool PresetFile::read (const juce::File& file, ZentovaAudioProcessor& processor)
     if (root == nullptr || ! isPresetTag (root->getTagName()))
         return false;
 
-    for (int index = 0; index < ZentovaAudioProcessor::numParameters; ++index)
-    {
-        const auto defaultValue = (double) processor.pluginParameters.getUnchecked (index)->defaultNormalisedValue;
-        const auto name = processor.getParameterName (index);
-        const auto value = root->hasAttribute (name) ? velmoLib::readStoredDecimal (root->getStringAttribute (name))
-                                                     : defaultValue;
-
-        processor.applyStoredParameterValue (index, (float) value);
-    }
-
-    processor.currentPresetName.set (root->getStringAttribute (nameAttribute, " "));
+    processor.currentPresetName.set (ParameterCodec::read (*root, processor, ParameterCodec::Bindings::left));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterCodec.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -15,7 +17,7 @@ class PresetFile
 {
 public:
     static constexpr const char* rootTag = "ZENTOVA_PRESET";
-    static constexpr const char* nameAttribute = "PresetName";
+    static constexpr const char* nameAttribute = ParameterCodec::nameAttribute;
 
     /** The root element for the processor's current values, saved under presetName. */
     static std::unique_ptr<juce::XmlElement> createDocument (const juce::String& presetName,

@@ -84,12 +84,13 @@ EchoChain::BlockSettings defaultChainSettings()
     s.delayMs = 120.0f;
     s.feedback = 0.4f;
     s.pingOut = true;
-    s.cutoffDepth = 1.0f;
+    s.cutoffDepthHz = 3000.0f;
     s.cutoffLfoRate = 1.0f;
     s.resonance = 0.95f;
     s.modulationRate = 1.0f;
     s.separation = 1.5f;
-    s.stutterProportion = 0.5f;
+    s.stutterLoopFraction = 0.75f;   // Stutter_Proportion at 50 %
+    s.stutterRepeats = 8;
     s.stutterSpeed = 1.0f;
     s.stutterMix = 0.5f;
     return s;

@@ -15,7 +15,8 @@ namespace
         explicit RingingChain (int blockSize) : buffer (2, blockSize)
         {
             settings.feedback = 0.9f;
-            settings.modulationAmount = 1.0f;
+            settings.crossFeed = 0.9f;          // Modulation_Amount at 100 %
+            settings.modDelayFeedback = 0.1f;
             chain.parameterSmoothers[1]->state = 1.0f;   // output gain, settled at 0 dB
             chain.parameterSmoothers[2]->state = 1.0f;   // dry/wet, settled fully wet
         }

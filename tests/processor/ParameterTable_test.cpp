@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
@@ -14,30 +16,32 @@ namespace
         const char* name;
         float normalised;
         const char* text;
+        const char* atZero;   // the text at normalised 0, then at 1
+        const char* atOne;
     };
 
     const DefaultCase defaults[] =
     {
-        { "Time",               0.339967f, "120 Ms" },
-        { "Sync",               0.0f,      "Off" },
-        { "Division",           0.0f,      "128  " },
-        { "Feedback",           0.4f,      "40.00 %" },
-        { "Ping_Out",           1.0f,      "On" },
-        { "Cutoff_Floor",       0.311432f, "600.00 Hz" },
-        { "Cutoff_Mod_Depth",   1.0f,      "100.00 %" },
-        { "Cutoff_Mod_Rate",    0.223501f, "1.00 Hz" },
-        { "Resonance",          0.5f,      "50.00 %" },
-        { "Modulation_Rate",    0.040804f, "1.00 Hz" },
-        { "Rate_Mode",          0.0f,      "Default" },
-        { "Modulation_Amount",  0.0f,      "0.00 %" },
-        { "Stereo_Separation",  0.5f,      "50.00 %" },
-        { "Stutter_Proportion", 0.5f,      "50.00 %" },
-        { "Stutter_Speed",      0.25f,     "100.00 %" },
-        { "Stutter_Reverse",    0.0f,      "Off" },
-        { "Stutter_Mix",        0.5f,      "50.00 %" },
-        { "Dry_Wet",            0.5f,      "50.00 %" },
-        { "Randomize",          0.0f,      "0 " },
-        { "Out_Level",          0.848338f, "-0.00 dB" },
+        { "Time",               0.339967f, "120 Ms",            "5 Ms",      "1000 Ms" },
+        { "Sync",               0.0f,      "Off",               "Off",       "On" },
+        { "Division",           0.0f,      "128  ",             "128  ",     "1  " },
+        { "Feedback",           0.4f,      "40.00 %",           "0.00 %",    "100.00 %" },
+        { "Ping_Out",           1.0f,      "On",                "Off",       "On" },
+        { "Cutoff_Floor",       0.311432f, "600.00 Hz",         "20.00 Hz",  "6000.00 Hz" },
+        { "Cutoff_Mod_Depth",   1.0f,      "100.00 %",          "0.00 %",    "100.00 %" },
+        { "Cutoff_Mod_Rate",    0.223501f, "1.00 Hz",           "0.00 Hz",   "20.00 Hz" },
+        { "Resonance",          0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Modulation_Rate",    0.040804f, "1.00 Hz",           "0.00 Hz",   "600.00 Hz" },
+        { "Rate_Mode",          0.0f,      "Default",           "Default",   "x 10" },
+        { "Modulation_Amount",  0.0f,      "0.00 %",            "0.00 %",    "100.00 %" },
+        { "Stereo_Separation",  0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Stutter_Proportion", 0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Stutter_Speed",      0.25f,     "100.00 %",          "0.00 %",    "400.00 %" },
+        { "Stutter_Reverse",    0.0f,      "Off",               "Off",       "On" },
+        { "Stutter_Mix",        0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Dry_Wet",            0.5f,      "50.00 %",           "0.00 %",    "100.00 %" },
+        { "Randomize",          0.0f,      "0 ",                "0 ",        "1 " },
+        { "Out_Level",          0.848338f, "-0.00 dB",          "-70.00 dB", "6.00 dB" },
     };
 }
 
@@ -176,6 +180,111 @@ TEST (ParameterTable, LegacyIdsAreTheNames)
     ZentovaAudioProcessor processor;
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (processor.getParameterID (i), defaults[i].name);
+}
+
+TEST (ParameterTable, EveryParameterReadsAsItsKindAtBothEnds)
+{
+    // Switches read On/Off, Rate_Mode its choices, the rest a number with its unit.
+    ZentovaAudioProcessor processor;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE (defaults[i].name);
+        processor.setParameter (i, 0.0f);
+        EXPECT_EQ (processor.getParameterText (i), defaults[i].atZero);
+        processor.setParameter (i, 1.0f);
+        EXPECT_EQ (processor.getParameterText (i), defaults[i].atOne);
+    }
+}
+
+TEST (ParameterTable, RandomizeDrawsOneNumberPerParameterInIndexOrder)
+{
+    // What each parameter takes from its own draw r; Dry_Wet and Out_Level draw none.
+    // Randomize takes its draw, then returns to 0.
+    enum Rule { any, onOff, feedback, rateMode, amount, none };
+    const Rule rules[] = { any, onOff, any, feedback, onOff, any, any, any, any, any,
+                           rateMode, amount, any, any, any, onOff, any, none, any, none };
+
+    for (const juce::int64 seed : { 1, 7, 1234, 99999 })
+    {
+        ZentovaAudioProcessor processor;
+        processor.randomGenerator.setSeed (seed);
+        processor.setParameter (ZentovaAudioProcessor::randomizeIndex, 1.0f);
+
+        corvanteelTest::RecordingListener host (processor);
+        corvanteelTest::processSilence (processor, 1, 1);
+
+        juce::Random replay (seed);
+        std::vector<std::pair<int, float>> expected;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            if (rules[i] == none)
+                continue;
+
+            const float r = replay.nextFloat();
+            const float value = rules[i] == onOff    ? (r > 0.5f ? 1.0f : 0.0f)
+                              : rules[i] == feedback ? 0.9f * r
+                              : rules[i] == rateMode ? (r > 0.75f ? 1.0f : r)
+                              : rules[i] == amount   ? 0.6f * r
+                                                     : r;
+            expected.emplace_back (i, value);
+        }
+
+        expected.emplace_back ((int) ZentovaAudioProcessor::randomizeIndex, 0.0f);
+
+        std::vector<std::pair<int, float>> heard;
+        for (const auto& event : host.events)
+            if (event.kind == corvanteelTest::RecordingListener::Event::value)
+                heard.emplace_back (event.index, event.newValue);
+
+        EXPECT_EQ (heard, expected) << "seed " << seed;
+    }
+}
+
+TEST (ParameterTable, BlockSettingsTakeWhatTheChainUses)
+{
+    using P = ZentovaAudioProcessor;
+    struct SettingsCase
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> parameters;
+        float (*read) (const EchoChain::BlockSettings&);
+        float expected;
+    };
+
+    const SettingsCase cases[] =
+    {
+        { "feedback",                { { P::feedbackIndex, 0.25f } },            [] (const EchoChain::BlockSettings& s) { return s.feedback; },            0.25f },
+        { "resonance",               { { P::resonanceIndex, 1.0f } },            [] (const EchoChain::BlockSettings& s) { return s.resonance; },           1.9f },
+        { "cutoff sweep in Hz",      { { P::cutoffModDepthIndex, 0.5f } },       [] (const EchoChain::BlockSettings& s) { return s.cutoffDepthHz; },       1500.0f },
+        { "cross-feed",              { { P::modulationAmountIndex, 1.0f } },     [] (const EchoChain::BlockSettings& s) { return s.crossFeed; },           0.9f },
+        { "short line's feedback",   { { P::modulationAmountIndex, 1.0f } },     [] (const EchoChain::BlockSettings& s) { return s.modDelayFeedback; },    0.1f },
+        { "separation",              { { P::stereoSeparationIndex, 1.0f } },     [] (const EchoChain::BlockSettings& s) { return s.separation; },          2.0f },
+        { "stutter loop, shortest",  { { P::stutterProportionIndex, 0.0f } },    [] (const EchoChain::BlockSettings& s) { return s.stutterLoopFraction; }, 0.5f },
+        { "stutter loop, longest",   { { P::stutterProportionIndex, 1.0f } },    [] (const EchoChain::BlockSettings& s) { return s.stutterLoopFraction; }, 1.0f },
+        { "repeats, most",           { { P::stutterProportionIndex, 0.0f } },    [] (const EchoChain::BlockSettings& s) { return (float) s.stutterRepeats; }, 16.0f },
+        { "repeats, fewest",         { { P::stutterProportionIndex, 1.0f } },    [] (const EchoChain::BlockSettings& s) { return (float) s.stutterRepeats; }, 1.0f },
+        { "stutter speed",           { { P::stutterSpeedIndex, 0.5f } },         [] (const EchoChain::BlockSettings& s) { return s.stutterSpeed; },        2.0f },
+        { "stutter speed, reversed", { { P::stutterSpeedIndex, 0.5f }, { P::stutterReverseIndex, 1.0f } },
+                                                                                 [] (const EchoChain::BlockSettings& s) { return s.stutterSpeed; },        -2.0f },
+        { "modulation rate / 10",    { { P::modulationRateIndex, 1.0f }, { P::rateModeIndex, 0.5f } },
+                                                                                 [] (const EchoChain::BlockSettings& s) { return s.modulationRate; },      60.0f },
+        { "modulation rate x 10",    { { P::modulationRateIndex, 1.0f }, { P::rateModeIndex, 1.0f } },
+                                                                                 [] (const EchoChain::BlockSettings& s) { return s.modulationRate; },      6000.0f },
+        { "free time",               { { P::timeIndex, 1.0f } },                 [] (const EchoChain::BlockSettings& s) { return s.delayMs; },             1000.0f },
+        { "synced whole note",       { { P::timeIndex, 1.0f }, { P::syncIndex, 1.0f }, { P::divisionIndex, 1.0f } },
+                                                                                 [] (const EchoChain::BlockSettings& s) { return s.delayMs; },             2000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZentovaAudioProcessor processor;
+        for (const auto& [index, value] : c.parameters)
+            processor.setParameter (index, value);
+
+        EXPECT_FLOAT_EQ (c.read (processor.readBlockSettings()), c.expected) << c.what;
+    }
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

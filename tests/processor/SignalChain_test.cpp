@@ -47,21 +47,20 @@ namespace
             mainDelay[0].setDelayMs (s.delayMs);
             const float left = mainDelay[0].targetDelay;
             mainDelay[1].setDelaySamples (left * s.separation);
-            const float stutterLength = (0.5f + 0.5f * s.stutterProportion) * left;
+            const float stutterLength = s.stutterLoopFraction * left;
             mainDelay[0].setGlideSamples ((int) (2.0f * left));
             mainDelay[1].setGlideSamples ((int) (2.0f * left * s.separation));
             stutter[0].setLoopLength ((int) stutterLength);
             stutter[1].setLoopLength ((int) (s.separation * stutterLength));
-            const int repeats = (int) ((1.0f - s.stutterProportion) * 15.0f + 1.0f);
 
             for (int c = 0; c < 2; ++c)
             {
                 mainDelay[c].setFeedback (s.feedback);
-                modDelay[c].setFeedback (0.1f * s.modulationAmount);
+                modDelay[c].setFeedback (s.modDelayFeedback);
                 cutoffLfo[c].setFrequency (s.cutoffLfoRate);
                 modulationLfo[c].setFrequency (s.modulationRate);
                 filter[c].setResonance (s.resonance);
-                stutter[c].setRepeats (repeats);
+                stutter[c].setRepeats (s.stutterRepeats);
                 stutter[c].setSpeed (s.stutterSpeed);
             }
         }
@@ -85,7 +84,7 @@ namespace
 
                     const float cutoffValue = 0.5f * cutoffLfo[c].getSample (false) + 0.5f;
                     const float modValue = 0.5f * modulationLfo[c].getSample (false) + 0.5f;
-                    filter[c].setCutoff (settings.cutoffDepth * 3000.0f * cutoffValue + floorState);
+                    filter[c].setCutoff (settings.cutoffDepthHz * cutoffValue + floorState);
                     modDelay[c].setDelayMs (10.0f + 20.0f * modValue);
 
                     wet[c] = 0.0f;
@@ -99,7 +98,7 @@ namespace
                     loop[c] = (float) filter[c].low;
                     const float m = modDelay[c].process (&loop[o], modOutput[c]);
                     modOutput[c] = m;
-                    const float a = 0.9f * settings.modulationAmount;
+                    const float a = settings.crossFeed;
                     feedback[o] = a * m + (1.0f - a) * loop[o];
                     dcMean[o] += dcCoefficient * (feedback[o] - dcMean[o]);   // the DC block: a 3 Hz high-pass
                     feedback[o] -= dcMean[o];
@@ -146,7 +145,8 @@ TEST (SignalChain, MatchesThePlainChainBitForBit)
     Settings busy = corvanteelTest::defaultChainSettings();    // Sync on: a sixteenth at 120 BPM
     busy.delayMs = 125.0f;
     busy.feedback = 0.9f;
-    busy.modulationAmount = 1.0f;
+    busy.crossFeed = 0.9f;           // Modulation_Amount at 100 %
+    busy.modDelayFeedback = 0.1f;
     busy.stutterMix = 1.0f;
     busy.resonance = 1.9f;
 
