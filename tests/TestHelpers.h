@@ -102,10 +102,8 @@ juce::String outline (const RecordingListener&);
 template <typename Section>
 struct SectionFixture
 {
-    SectionFixture() { section.ownerProcessor = &processor; }
-
     ZentovaAudioProcessor processor;
-    Section section;
+    Section section { processor };
     RecordingListener host { processor };
 };
 

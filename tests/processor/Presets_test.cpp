@@ -67,8 +67,6 @@ TEST (PresetFolder, ListsPresetFilesOnly)
     names.sort (false);
 
     EXPECT_EQ (names, juce::StringArray ({ ".tqz", "Bass", "Lead Line", "two.dots" }));
-    EXPECT_EQ (p.presetMenuNames.get(), p.presetManager.presetNames.get());
-    EXPECT_TRUE (p.presetListChanged.load());
 }
 
 TEST (PresetFolder, NamesEndingInABrokenCharacterAreSkippedAtEveryScan)
@@ -196,7 +194,6 @@ TEST (PresetFolder, IsListedInTheFindersOrderWhateverTheFileSystemsOrder)
             p.rescanPresets();
 
         EXPECT_EQ (p.presetManager.presetNames.get(), expectedNames) << "scan " << scan;
-        EXPECT_EQ (p.presetMenuNames.get(), expectedNames) << "scan " << scan;
 
         const auto paths = p.presetManager.presetPaths.get();
         ASSERT_EQ (paths.size(), expectedNames.size());
@@ -304,31 +301,42 @@ TEST (PresetRequests, EmptyListRequestsNothing)
     EXPECT_FALSE (p.presetFilePending.load());
 }
 
-TEST (PresetRequests, LastFileRequestWins)
-{
-    P p;
-    p.loadPresetFromFile ("/tmp/one.tqz");
-    p.loadPresetFromFile ("/tmp/two.tqz");
-    EXPECT_TRUE (p.presetFilePending.load());
-    EXPECT_EQ (p.pendingPresetPath.get(), "/tmp/two.tqz");
-}
-
-TEST (PresetRequests, TheLaterOfAFileAndAnIndexRequestWins)
+TEST (PresetRequests, TheLaterOfAFileAndAProgramChangeWins)
 {
     corvanteelTest::TemporaryHome home;
     home.presetFolder().createDirectory();
-    home.presetFolder().getChildFile ("Listed.tqz").replaceWithText ("x");
-    const auto chosen = home.folder().getChildFile ("Chosen.tqz").getFullPathName();
-    const auto listed = home.presetFolder().getChildFile ("Listed.tqz").getFullPathName();
+    writePreset (home.presetFolder().getChildFile ("Listed.tqz"), "Listed", 0.25f);
+    const auto chosen = home.folder().getChildFile ("Chosen.tqz");
+    writePreset (chosen, "Chosen", 0.5f);
 
     P p;
-    p.loadPresetFromFile (chosen);
-    requestIndex (p, 0);
-    EXPECT_EQ (p.pendingPresetFilePath(), listed);
 
-    p.loadPresetFromFile (chosen);
-    EXPECT_EQ (p.pendingPresetFilePath(), chosen);
-    EXPECT_TRUE (p.presetFilePending.load());
+    // The file loads at once; the program change after it is served later, and wins.
+    EXPECT_TRUE (p.loadPresetFromFile (chosen.getFullPathName()).applied);
+    requestIndex (p, 0);
+    EXPECT_TRUE (p.loadPendingPresetFile().applied);
+    EXPECT_EQ (p.currentPresetName.get(), "Listed");
+
+    // A program change still waiting is dropped by a file loaded after it: the
+    // waiting one would otherwise be loaded over it.
+    requestIndex (p, 0);
+    ASSERT_TRUE (p.presetFilePending.load());
+    EXPECT_TRUE (p.loadPresetFromFile (chosen.getFullPathName()).applied);
+    EXPECT_FALSE (p.presetFilePending.load());
+    EXPECT_FALSE (p.loadPendingPresetFile().attempted);
+    EXPECT_EQ (p.currentPresetName.get(), "Chosen");
+    EXPECT_EQ (p.getParameter (P::feedbackIndex), 0.5f);
+
+    // The same for one noted but not yet served by a block, and for a listed pick.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+    corvanteelTest::processWithMidi (p, midi, 8);
+    ASSERT_TRUE (p.presetIndexPending.load());
+    EXPECT_TRUE (p.loadPresetAtIndex (0).applied);
+    corvanteelTest::setParameter (p, P::feedbackIndex, 0.125f);
+    corvanteelTest::processSilence (p, 8, 8);
+    EXPECT_FALSE (p.loadPendingPresetFile().attempted);
+    EXPECT_EQ (p.getParameter (P::feedbackIndex), 0.125f);
 }
 
 TEST (PresetRequests, WithoutAnEditorAProgramChangeIsAppliedWithinAFewTicks)
@@ -369,8 +377,8 @@ TEST (PresetRequests, WithoutAnEditorAProgramChangeIsAppliedWithinAFewTicks)
         EXPECT_EQ (host.countValueChanges(), (int) P::numParameters) << expected.name;
     }
 
-    // The preset box's way, an index request from the message thread, the same.
-    p.requestPresetIndex (5);   // beyond the list: the last preset
+    // An index beyond the list: the last preset.
+    p.requestPresetIndex (5);
     corvanteelTest::processSilence (p, 64, 64);
     corvanteelTest::runMessageLoop (200);
     EXPECT_EQ (p.currentPresetName.get(), names[2]);
@@ -397,7 +405,7 @@ TEST (PresetFolder, ListsOnlyRegularFilesAndLinksToThem)
     P p;
     EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ({ "Good", "Linked" }));
     p.rescanPresets();
-    EXPECT_EQ (p.presetMenuNames.get(), juce::StringArray ({ "Good", "Linked" }));
+    EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ({ "Good", "Linked" }));
 }
 
 TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
@@ -481,17 +489,19 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
     EXPECT_EQ (text, "ok") << (text.empty() ? "the loads did not end within 20 s (blocked, or out of memory)" : "");
 }
 
-TEST (PresetRequests, RescanKeepsBothListsAlike)
+TEST (PresetRequests, EveryRescanIsCountedForTheEditors)
 {
     corvanteelTest::TemporaryHome home;
     P p;
-    p.presetListChanged = false;
+    EXPECT_EQ (p.presetListGeneration.load(), 0);
     home.presetFolder().getChildFile ("New.tqz").replaceWithText ("x");
 
     p.rescanPresets();
     EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ("New"));
-    EXPECT_EQ (p.presetMenuNames.get(), juce::StringArray ("New"));
-    EXPECT_TRUE (p.presetListChanged.load());
+    EXPECT_EQ (p.presetListGeneration.load(), 1);
+
+    p.rescanPresets();
+    EXPECT_EQ (p.presetListGeneration.load(), 2);
 }
 
 //==============================================================================
