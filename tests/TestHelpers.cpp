@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Plug-in builds permit no modal loops, so MessageManager::runDispatchLoopUntil does
 // not exist; JUCE's own Linux plug-in message thread dispatches through this.
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
@@ -97,6 +101,57 @@ void dispatchPendingMessages()
 {
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {}
+}
+
+std::string resultInChildProcess (const std::function<std::string()>& body, int timeoutMs)
+{
+    int report[2];
+    if (::pipe (report) != 0)
+        return "no pipe";
+
+    const auto pid = ::fork();
+    if (pid < 0)
+        return "no child";
+
+    if (pid == 0)
+    {
+        ::close (report[0]);
+        const auto text = body();
+        [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
+        ::_exit (0);
+    }
+
+    ::close (report[1]);
+    std::string text;
+    pollfd readable { report[0], POLLIN, 0 };
+    char chunk[512];
+
+    bool timedOut = false;
+
+    for (;;)
+    {
+        const auto ready = ::poll (&readable, 1, timeoutMs);
+        timedOut = ready == 0;
+
+        if (ready <= 0)
+            break;
+
+        const auto n = ::read (report[0], chunk, sizeof (chunk));
+        if (n <= 0)
+            break;
+        text.append (chunk, (size_t) n);
+    }
+
+    ::close (report[0]);
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    if (text.empty())
+        text = timedOut ? "no answer within " + std::to_string (timeoutMs) + " ms (blocked, or out of memory)"
+                        : "no answer: the child ended with status " + std::to_string (status);
+
+    return text;
 }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace corvanteelTest
@@ -66,6 +68,13 @@ void runMessageLoop (int milliseconds = 20);
 
 /** Dispatches whatever messages are pending right now, without waiting. */
 void dispatchPendingMessages();
+
+/** Runs body in a child process and returns the text it returned, or words on why
+    there was none: the child gave nothing within timeoutMs (it blocked, or grew
+    out of memory) or ended without a word. A fault that would hang or exhaust the
+    test program fails the test instead. The child must not rely on the message loop or timers, whose threads
+    and queue it does not have of its own. */
+std::string resultInChildProcess (const std::function<std::string()>& body, int timeoutMs = 20000);
 
 /** A click as the user makes it: the button flips, then its listeners run. */
 void click (juce::Button&);

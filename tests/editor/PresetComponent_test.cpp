@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,8 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -660,7 +663,7 @@ TEST_F (PresetComponentTest, EditorPicksLoadAtOnceWithoutTheHostProcessing)
         SCOPED_TRACE (step.action);
         step.act();
 
-        // No block, no refresh, no message loop.
+        // No block and no refresh.
         EXPECT_EQ (processor->currentPresetName.get(), step.name);
         EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), step.feedback);
         EXPECT_EQ (processor->currentPresetIndex.load(), step.index);
@@ -670,4 +673,93 @@ TEST_F (PresetComponentTest, EditorPicksLoadAtOnceWithoutTheHostProcessing)
         runMessageLoop();
         EXPECT_EQ (browser->presetBox->getText(), step.name);
     }
+}
+
+TEST_F (PresetComponentTest, PicksOfPresetsThatAreNotPlainFilesAreRefusedAtOnce)
+{
+    // Listed presets swapped, after the scan, for a named pipe, a link to /dev/zero
+    // and a dangling link, then picked in the box and stepped to. A pick loads on
+    // the message thread at once: the pipe would block the editor for good, and
+    // /dev/zero be read until memory ran out. In a child process, so that such a
+    // fault fails the test instead of hanging it.
+    struct Preset { const char* name; const char* refusal; };   // refusal: none for a good one
+    const Preset presets[] = { { "Aaa", "is not a file" }, { "Good", nullptr }, { "Gone", "does not exist" },
+                               { "Later", nullptr }, { "Zero", "is not a file" } };
+
+    create ({ "Aaa", "Good", "Gone", "Later", "Zero" });
+    const auto folder = home.presetFolder();
+    const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
+
+    for (const auto& preset : presets)
+        folder.getChildFile (juce::String (preset.name) + ".tqz")
+            .replaceWithText ("<ZENTOVA_PRESET PresetName=\"" + juce::String (preset.name) + "\" Feedback=\"0.5\"/>");
+
+    const auto text = corvanteelTest::resultInChildProcess ([&]
+    {
+        ::unlink (path ("Aaa").c_str());
+        ::mkfifo (path ("Aaa").c_str(), 0600);
+        ::unlink (path ("Zero").c_str());
+        ::symlink ("/dev/zero", path ("Zero").c_str());
+        ::unlink (path ("Gone").c_str());
+        ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
+
+        std::vector<juce::MessageBoxOptions> shown;
+        browser->showMessageBox = [&shown] (const juce::MessageBoxOptions& options) { shown.push_back (options); };
+        browser->refreshFromProcessor();
+        const auto names = processor->presetManager.presetNames.get();
+
+        rusage before {};
+        ::getrusage (RUSAGE_SELF, &before);
+        juce::String faults;
+
+        const auto check = [&] (const Preset& preset, const char* how)
+        {
+            const bool applied = processor->getParameter (ZentovaAudioProcessor::feedbackIndex) == 0.5f
+                              && processor->currentPresetName.get() == preset.name;
+            const bool good = preset.refusal == nullptr;
+            const bool told = ! good && shown.size() == 1 && shown[0].getMessage().contains (preset.refusal);
+
+            if (applied != good || (good ? ! shown.empty() : ! told)
+                || browser->presetBox->getText() != processor->currentPresetName.get())
+                faults << preset.name << " " << how << (good ? " did not load" : " was not refused as it should be")
+                       << (shown.empty() ? juce::String ("; ") : " (" + shown[0].getMessage() + "); ");
+
+            corvanteelTest::setParameter (*processor, ZentovaAudioProcessor::feedbackIndex, 0.125f);
+            processor->currentPresetName.set ("Before");
+            shown.clear();
+        };
+
+        // Picked in the box, each in turn.
+        for (const auto& preset : presets)
+        {
+            browser->presetBox->setSelectedItemIndex (names.indexOf (preset.name), juce::sendNotificationSync);
+            check (preset, "picked");
+        }
+
+        // Stepped to, once round the list from Good: past each refused one to the next.
+        const auto presetNamed = [&presets] (const juce::String& name)
+        {
+            return *std::find_if (std::begin (presets), std::end (presets), [&name] (const Preset& p) { return name == p.name; });
+        };
+
+        int position = names.indexOf ("Good");
+        browser->presetBox->setSelectedItemIndex (position, juce::sendNotificationSync);
+        check (presetNamed ("Good"), "picked");
+
+        for (int step = 0; step < names.size(); ++step)
+        {
+            position = (position + 1) % names.size();
+            browser->buttonClicked (browser->nextButton.get());
+            check (presetNamed (names[position]), "stepped to");
+        }
+
+        rusage after {};
+        ::getrusage (RUSAGE_SELF, &after);
+        if (after.ru_maxrss - before.ru_maxrss > 64 * 1024)
+            faults << "memory grew by " << (int) ((after.ru_maxrss - before.ru_maxrss) / 1024) << " MB; ";
+
+        return faults.isEmpty() ? std::string ("ok") : faults.toStdString();
+    });
+
+    EXPECT_EQ (text, "ok");
 }

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <thread>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -420,27 +421,35 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
 
     struct Preset { const char* name; bool good; };
     const Preset presets[] = { { "Aaa", false }, { "Good", true }, { "Gone", false }, { "Later", true }, { "Zero", false } };
-    for (const auto& preset : presets)
-        writePreset (folder.getChildFile (juce::String (preset.name) + ".tqz"), preset.name, 0.5f);
+    const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
 
-    int report[2];
-    ASSERT_EQ (::pipe (report), 0);
-    const auto pid = ::fork();
-    ASSERT_GE (pid, 0);
-
-    if (pid == 0)
+    const auto writePresets = [&]
     {
-        ::close (report[0]);
+        for (const auto& preset : presets)
+        {
+            ::unlink (path (preset.name).c_str());
+            writePreset (folder.getChildFile (juce::String (preset.name) + ".tqz"), preset.name, 0.5f);
+        }
+    };
+
+    const auto swapForWhatIsNoFile = [&]
+    {
+        ::unlink (path ("Aaa").c_str());
+        ::mkfifo (path ("Aaa").c_str(), 0600);
+        ::unlink (path ("Zero").c_str());
+        ::symlink ("/dev/zero", path ("Zero").c_str());
+        ::unlink (path ("Gone").c_str());
+        ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
+    };
+
+    writePresets();
+
+    const auto text = corvanteelTest::resultInChildProcess ([&]
+    {
         juce::String faults;
         {
             P p;
-            const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
-            ::unlink (path ("Aaa").c_str());
-            ::mkfifo (path ("Aaa").c_str(), 0600);
-            ::unlink (path ("Zero").c_str());
-            ::symlink ("/dev/zero", path ("Zero").c_str());
-            ::unlink (path ("Gone").c_str());
-            ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
+            swapForWhatIsNoFile();
 
             rusage before {};
             ::getrusage (RUSAGE_SELF, &before);
@@ -464,29 +473,53 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
                 faults << "memory grew by " << (int) ((after.ru_maxrss - before.ru_maxrss) / 1024) << " MB; ";
         }
 
-        const auto text = faults.isEmpty() ? std::string ("ok") : faults.toStdString();
-        [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
-        ::_exit (0);
-    }
+        return faults.isEmpty() ? std::string ("ok") : faults.toStdString();
+    });
 
-    ::close (report[1]);
-    std::string text;
-    pollfd readable { report[0], POLLIN, 0 };
-    char chunk[512];
+    // Only once loads are known not to block: one that blocked here would hang
+    // the test program rather than fail it.
+    ASSERT_EQ (text, "ok");
 
-    while (::poll (&readable, 1, 20000) > 0)
+    // Hosts destroy processors on threads of their own. Here one goes while a
+    // program change to such a preset waits, or while the processor's own loader
+    // is loading it on the message thread: the destruction waits for a load under
+    // way, and neither side may block. The delays spread the destruction over
+    // the loader's polls.
+    for (const auto* name : { "Aaa", "Zero", "Gone" })
     {
-        const auto n = ::read (report[0], chunk, sizeof (chunk));
-        if (n <= 0)
-            break;
-        text.append (chunk, (size_t) n);
+        for (int delayMs : { 0, 10, 30, 50, 70 })
+        {
+            SCOPED_TRACE (juce::String (name) + " after " + juce::String (delayMs) + " ms");
+            writePresets();
+            auto p = std::make_unique<P>();
+            swapForWhatIsNoFile();
+
+            requestIndex (*p, p->presetManager.presetNames.get().indexOf (name));
+            ASSERT_TRUE (p->presetFilePending.load());
+
+            std::atomic<bool> destroyed { false };
+            std::thread host ([&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+                p.reset();
+                destroyed = true;
+            });
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while (! destroyed && juce::Time::getMillisecondCounter() < deadline)
+                corvanteelTest::runMessageLoop (1);
+
+            if (! destroyed)
+            {
+                ADD_FAILURE() << "the destruction did not end within 10 s";
+                host.detach();
+                return;
+            }
+
+            host.join();
+            corvanteelTest::runMessageLoop (5);   // the loader is deleted on the message thread
+        }
     }
-
-    ::close (report[0]);
-    ::kill (pid, SIGKILL);
-    ::waitpid (pid, nullptr, 0);
-
-    EXPECT_EQ (text, "ok") << (text.empty() ? "the loads did not end within 20 s (blocked, or out of memory)" : "");
 }
 
 TEST (PresetRequests, EveryRescanIsCountedForTheEditors)
