@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,7 +105,7 @@ void dispatchPendingMessages()
     {}
 }
 
-std::string resultInChildProcess (const std::function<std::string()>& body, int timeoutMs)
+std::string resultInChildProcess (const std::function<std::string()>& body, int maxGrowthMb, int timeoutMs)
 {
     int report[2];
     if (::pipe (report) != 0)
@@ -116,7 +118,16 @@ std::string resultInChildProcess (const std::function<std::string()>& body, int 
     if (pid == 0)
     {
         ::close (report[0]);
-        const auto text = body();
+
+        rusage before {};
+        ::getrusage (RUSAGE_SELF, &before);
+        auto text = body();
+        rusage after {};
+        ::getrusage (RUSAGE_SELF, &after);
+
+        if (const auto grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024; grownMb > maxGrowthMb)
+            text += "; memory grew by " + std::to_string (grownMb) + " MB";
+
         [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
         ::_exit (0);
     }
@@ -152,6 +163,18 @@ std::string resultInChildProcess (const std::function<std::string()>& body, int 
                         : "no answer: the child ended with status " + std::to_string (status);
 
     return text;
+}
+
+void swapPresetsForWhatIsNoFile (const juce::File& presetFolder)
+{
+    const auto path = [&presetFolder] (const char* name) { return presetFolder.getChildFile (name).getFullPathName().toStdString(); };
+
+    ::unlink (path ("Aaa.tqz").c_str());
+    ::mkfifo (path ("Aaa.tqz").c_str(), 0600);
+    ::unlink (path ("Zero.tqz").c_str());
+    ::symlink ("/dev/zero", path ("Zero.tqz").c_str());
+    ::unlink (path ("Gone.tqz").c_str());
+    ::symlink (path ("nothing").c_str(), path ("Gone.tqz").c_str());
 }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")

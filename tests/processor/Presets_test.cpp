@@ -432,16 +432,6 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
         }
     };
 
-    const auto swapForWhatIsNoFile = [&]
-    {
-        ::unlink (path ("Aaa").c_str());
-        ::mkfifo (path ("Aaa").c_str(), 0600);
-        ::unlink (path ("Zero").c_str());
-        ::symlink ("/dev/zero", path ("Zero").c_str());
-        ::unlink (path ("Gone").c_str());
-        ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
-    };
-
     writePresets();
 
     const auto text = corvanteelTest::resultInChildProcess ([&]
@@ -449,10 +439,7 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
         juce::String faults;
         {
             P p;
-            swapForWhatIsNoFile();
-
-            rusage before {};
-            ::getrusage (RUSAGE_SELF, &before);
+            corvanteelTest::swapPresetsForWhatIsNoFile (folder);
             const auto names = p.presetManager.presetNames.get();
 
             for (const auto& preset : presets)
@@ -466,11 +453,6 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
                 if (! load.attempted || load.applied != preset.good || applied != preset.good)
                     faults << preset.name << (preset.good ? " did not load; " : " was taken as loaded; ");
             }
-
-            rusage after {};
-            ::getrusage (RUSAGE_SELF, &after);
-            if (after.ru_maxrss - before.ru_maxrss > 64 * 1024)
-                faults << "memory grew by " << (int) ((after.ru_maxrss - before.ru_maxrss) / 1024) << " MB; ";
         }
 
         return faults.isEmpty() ? std::string ("ok") : faults.toStdString();
@@ -492,7 +474,7 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
             SCOPED_TRACE (juce::String (name) + " after " + juce::String (delayMs) + " ms");
             writePresets();
             auto p = std::make_unique<P>();
-            swapForWhatIsNoFile();
+            corvanteelTest::swapPresetsForWhatIsNoFile (folder);
 
             requestIndex (*p, p->presetManager.presetNames.get().indexOf (name));
             ASSERT_TRUE (p->presetFilePending.load());
