@@ -219,6 +219,8 @@ bool PresetComponent::saveChosenFile (const juce::File& chosen)
             reportNotSaved (givenName, reason);
             return false;
         }
+
+        return true;
     }
 
     // Also after a cancel, so the box always lists what the folder holds now.

@@ -127,7 +127,8 @@ public:
     PresetLoad loadPresetAtIndex (int index);
 
     /** Writes the current values as the preset name to target and, when that
-        worked, makes name the current preset name. Returns whether it was written. */
+        worked, makes name the current preset name and lists the folder again.
+        Returns whether it was written. */
     bool savePreset (const juce::File& target, const juce::String& name);
 
     /** Asks for the listed preset at index in presetNames (an index beyond the list
@@ -150,7 +151,8 @@ public:
     /** Asks for every controller binding to be removed; the next block serves it. */
     void requestClearMidi() noexcept;
 
-    /** Lists the preset folder again; every open editor's box follows. */
+    /** Lists the preset folder again; every open editor's box follows, and so
+        does currentPresetIndex, to where its preset is listed now. */
     void rescanPresets();
 
     //==============================================================================

@@ -152,6 +152,12 @@ bool ZentovaAudioProcessor::savePreset (const juce::File& target, const juce::St
         return false;
 
     currentPresetName.set (name);
+    rescanPresets();
+
+    // The step buttons go on from the preset just saved.
+    const auto path = target.getFullPathName();
+    currentPresetIndex.store (presetManager.presetPaths.read ([&path] (const juce::StringArray& paths)
+                                                              { return paths.indexOf (path); }));
     return true;
 }
 
@@ -164,8 +170,18 @@ void ZentovaAudioProcessor::applyStoredParameterValue (int index, float value)
 
 void ZentovaAudioProcessor::rescanPresets()
 {
+    // The step buttons' position follows its preset to wherever the new list has it.
+    const int shown = currentPresetIndex.load();
+    const auto shownPath = presetManager.presetPaths.read ([shown] (const juce::StringArray& paths)
+                                                           { return paths[shown]; });
+
     presetManager.rescanPresets();
     presetListGeneration.fetch_add (1);
+
+    if (shownPath.isNotEmpty())
+        if (const int entry = presetManager.presetPaths.read ([&shownPath] (const juce::StringArray& paths)
+                                                              { return paths.indexOf (shownPath); }); entry >= 0)
+            currentPresetIndex.store (entry);
 }
 
 //==============================================================================

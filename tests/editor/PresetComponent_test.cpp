@@ -656,6 +656,11 @@ TEST_F (PresetComponentTest, EditorPicksLoadAtOnceWithoutTheHostProcessing)
         { "> from unlisted",  [&] { click (*browser->nextButton); },                                             "Alpha",   0.125f, 0 },
         { "LOAD unlisted",    [&] { browser->loadChosenFile (outside); },                                        "Outside", 0.5f,   -1 },
         { "< from unlisted",  [&] { click (*browser->previousButton); },                                         "Gamma",   0.375f, 2 },
+        { "SAVE as Beta 2",   [&] { browser->saveChosenFile (home.presetFolder().getChildFile ("Beta 2")); },    "Beta 2",  0.375f, 2 },
+        { "> after SAVE",     [&] { click (*browser->nextButton); },                                             "Gamma",   0.375f, 3 },
+        { "a rescan",         [&] { listed ("Aardvark").replaceWithText ("<ZENTOVA_PRESET PresetName=\"Aardvark\" Feedback=\"0.625\"/>");
+                                    browser->saveChosenFile ({}); },                                             "Gamma",   0.375f, 4 },
+        { "> after a rescan", [&] { click (*browser->nextButton); },                                             "Aardvark", 0.625f, 0 },
     };
 
     for (const auto& step : steps)
