@@ -21,7 +21,8 @@ class ZentovaAudioProcessor;
 class MainPanel : public juce::Component
 {
 public:
-    /** Builds every section for the processor they all talk to. */
+    /** Builds every section for the processor they all talk to. Nothing is asked
+        of the processor before the first refresh. */
     explicit MainPanel (ZentovaAudioProcessor&);
     ~MainPanel() override;
 

@@ -21,7 +21,6 @@ public:
     /** The processor whose scope history the trace draws. */
     ZentovaAudioProcessor* const ownerProcessor;
 
-
     juce::Path scopePath;
 
 private:
