@@ -33,8 +33,8 @@ int timeIndexFor (ZentovaAudioProcessor& processor)
 }
 } // namespace
 
-DelayComponent::DelayComponent()
-    : ParameterSection ("DELAY")
+DelayComponent::DelayComponent (ZentovaAudioProcessor& processor)
+    : ParameterSection ("DELAY", processor)
 {
     sectionControls::createToggles (*this, toggles);
     sectionControls::createKnobs (*this, knobs);

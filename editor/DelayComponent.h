@@ -12,7 +12,7 @@
 class DelayComponent : public ParameterSection
 {
 public:
-    DelayComponent();
+    explicit DelayComponent (ZentovaAudioProcessor&);
     ~DelayComponent() override;
 
     void resized() override;

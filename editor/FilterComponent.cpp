@@ -20,8 +20,8 @@ const sectionControls::KnobRow<S> knobs[] {
 };
 } // namespace
 
-FilterComponent::FilterComponent()
-    : ParameterSection ("FILTER")
+FilterComponent::FilterComponent (ZentovaAudioProcessor& processor)
+    : ParameterSection ("FILTER", processor)
 {
     sectionControls::createKnobs (*this, knobs);
 

@@ -11,7 +11,7 @@
 class FilterComponent : public ParameterSection
 {
 public:
-    FilterComponent();
+    explicit FilterComponent (ZentovaAudioProcessor&);
     ~FilterComponent() override;
 
     void paint (juce::Graphics&) override;

@@ -34,7 +34,8 @@ void drawArtwork (juce::Graphics& g, const juce::Drawable* artwork, juce::Rectan
 }
 } // namespace
 
-MainPanel::MainPanel()
+MainPanel::MainPanel (ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor)
 {
     // Each is complete (controls, size, first-update flag) before the next one is built.
     addSection (stutterComponent);
@@ -72,20 +73,6 @@ MainPanel::~MainPanel()
 std::unique_ptr<juce::Drawable> MainPanel::loadArtwork (const void* data, size_t numBytes)
 {
     return juce::Drawable::createFromImageData (data, numBytes);
-}
-
-void MainPanel::setOwnerProcessor (ZentovaAudioProcessor* processor)
-{
-    ownerProcessor = processor;
-    stutterComponent->ownerProcessor = processor;
-    filterComponent->ownerProcessor = processor;
-    modulationComponent->ownerProcessor = processor;
-    presetComponent->ownerProcessor = processor;
-    delayComponent->ownerProcessor = processor;
-    outComponent->ownerProcessor = processor;
-    outComponent->oscillComp->ownerProcessor = processor;
-    paramDisplayComponent->ownerProcessor = processor;
-    midiComponent->ownerProcessor = processor;
 }
 
 void MainPanel::paint (juce::Graphics& g)

@@ -21,14 +21,13 @@ class ZentovaAudioProcessor;
 class MainPanel : public juce::Component
 {
 public:
-    MainPanel();
+    /** Builds every section for the processor they all talk to. Nothing is asked
+        of the processor before the first refresh. */
+    explicit MainPanel (ZentovaAudioProcessor&);
     ~MainPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
-
-    /** Hands the processor to the panel and to every component that talks to it. */
-    void setOwnerProcessor (ZentovaAudioProcessor*);
 
     /** The 50 ms refresh: every control follows the processor, without notification. */
     void updateFromPlugin();
@@ -36,7 +35,7 @@ public:
     /** An artwork from SVG data, or null when the data is not a drawable. */
     static std::unique_ptr<juce::Drawable> loadArtwork (const void* data, size_t numBytes);
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    ZentovaAudioProcessor* const ownerProcessor;
 
     std::unique_ptr<StutterComponent> stutterComponent;
     std::unique_ptr<FilterComponent> filterComponent;
@@ -53,7 +52,7 @@ private:
     template <typename ComponentType>
     void addSection (std::unique_ptr<ComponentType>& member)
     {
-        member = std::make_unique<ComponentType>();
+        member = std::make_unique<ComponentType> (*ownerProcessor);
         addAndMakeVisible (*member);
     }
 

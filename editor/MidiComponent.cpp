@@ -30,7 +30,8 @@ const CaptionRow captions[] {
 constexpr float captionFontHeight = 10.0f;
 } // namespace
 
-MidiComponent::MidiComponent()
+MidiComponent::MidiComponent (ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor)
 {
     sectionControls::createToggles (*this, squares);
 

@@ -12,7 +12,7 @@ class MidiComponent : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    MidiComponent();
+    explicit MidiComponent (ZentovaAudioProcessor&);
     ~MidiComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -23,7 +23,8 @@ public:
         LEARN and UNLEARN are left alone: their own state is the mode. */
     void refreshFromProcessor();
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    /** The processor whose learn modes and bindings the strip drives. */
+    ZentovaAudioProcessor* const ownerProcessor;
 
     std::unique_ptr<juce::TextButton> clearButton;
     std::unique_ptr<juce::TextButton> unlearnButton;

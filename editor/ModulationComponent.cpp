@@ -23,8 +23,8 @@ const char* const modeItems[] { "x 1", "/ 10", "x 10" };
 constexpr float rateModeStep = 0.5f;
 } // namespace
 
-ModulationComponent::ModulationComponent()
-    : ParameterSection ("MOD FX")
+ModulationComponent::ModulationComponent (ZentovaAudioProcessor& processor)
+    : ParameterSection ("MOD FX", processor)
 {
     modeBox = std::make_unique<juce::ComboBox> ("mode box");
     addAndMakeVisible (*modeBox);

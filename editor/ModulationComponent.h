@@ -12,7 +12,7 @@ class ModulationComponent : public ParameterSection,
                             public juce::ComboBox::Listener
 {
 public:
-    ModulationComponent();
+    explicit ModulationComponent (ZentovaAudioProcessor&);
     ~ModulationComponent() override;
 
     void paint (juce::Graphics&) override;

@@ -3,7 +3,8 @@
 #include "editor/ZentovaLook.h"
 #include "processor/PluginProcessor.h"
 
-OscillComp::OscillComp()
+OscillComp::OscillComp (ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor)
 {
     // A provisional size: the OUT section places it.
     setSize (200, 80);

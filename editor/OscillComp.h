@@ -9,7 +9,7 @@ class ZentovaAudioProcessor;
 class OscillComp : public juce::Component
 {
 public:
-    OscillComp();
+    explicit OscillComp (ZentovaAudioProcessor&);
     ~OscillComp() override;
 
     void paint (juce::Graphics&) override;
@@ -18,7 +18,9 @@ public:
     /** Rebuilds the trace from the scope history in the current size and repaints. */
     void refreshFromProcessor();
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    /** The processor whose scope history the trace draws. */
+    ZentovaAudioProcessor* const ownerProcessor;
+
     juce::Path scopePath;
 
 private:

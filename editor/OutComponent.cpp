@@ -23,12 +23,12 @@ const sectionControls::KnobRow<S> knobs[] {
 const juce::Rectangle<int> scopeBounds { 75, 45, 100, 26 };
 } // namespace
 
-OutComponent::OutComponent()
-    : ParameterSection ("OUT")
+OutComponent::OutComponent (ZentovaAudioProcessor& processor)
+    : ParameterSection ("OUT", processor)
 {
     sectionControls::createToggles (*this, toggles);
     sectionControls::createKnobs (*this, knobs);
-    oscillComp = std::make_unique<OscillComp>();
+    oscillComp = std::make_unique<OscillComp> (processor);
     addAndMakeVisible (*oscillComp);
 
     setSize (ZentovaLook::Layout::sectionWidth, ZentovaLook::Layout::sectionHeight);
@@ -59,7 +59,7 @@ void OutComponent::buttonClicked (juce::Button* button)
     // Whatever the button's state after the click: a click while a request is still
     // pending merges with it, and the refresh shows the flag again.
     if (button == panicButton.get())
-        ownerProcessor->panicRequested = true;
+        ownerProcessor->requestPanic();
 }
 
 void OutComponent::refreshFromProcessor()

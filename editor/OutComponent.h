@@ -12,7 +12,7 @@
 class OutComponent : public ParameterSection
 {
 public:
-    OutComponent();
+    explicit OutComponent (ZentovaAudioProcessor&);
     ~OutComponent() override;
 
     void resized() override;

@@ -40,7 +40,8 @@ std::unique_ptr<juce::Label> makeLine (juce::Component& parent, const juce::Stri
 }
 } // namespace
 
-ParamDisplayComponent::ParamDisplayComponent()
+ParamDisplayComponent::ParamDisplayComponent (ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor)
 {
     nameLabel = makeLine (*this, "name label");
     valueLabel = makeLine (*this, "value label");

@@ -11,7 +11,7 @@ class ZentovaAudioProcessor;
 class ParamDisplayComponent : public juce::Component
 {
 public:
-    ParamDisplayComponent();
+    explicit ParamDisplayComponent (ZentovaAudioProcessor&);
     ~ParamDisplayComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -21,7 +21,8 @@ public:
         name and text, without notification. */
     void refreshFromProcessor();
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    /** The processor whose last-touched parameter it shows. */
+    ZentovaAudioProcessor* const ownerProcessor;
 
     juce::Font displayFont;
     float fontHeight = 24.0f;

@@ -1,9 +1,10 @@
 #include "ParameterSection.h"
 
 #include "editor/SectionControls.h"
+#include "processor/PluginProcessor.h"
 
-ParameterSection::ParameterSection (const char* sectionTitle)
-    : title (sectionTitle)
+ParameterSection::ParameterSection (const char* sectionTitle, ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor), title (sectionTitle)
 {
 }
 
@@ -29,7 +30,8 @@ void ParameterSection::sliderDragEnded (juce::Slider* knob)
 
 void ParameterSection::sliderValueChanged (juce::Slider* knob)
 {
-    sectionControls::sendValue (*ownerProcessor, knobParameter (*knob), (float) knob->getValue());
+    if (const int index = knobParameter (*knob); index != sectionControls::noParameter)
+        ownerProcessor->editParameter (index, (float) knob->getValue());
 }
 
 void ParameterSection::buttonClicked (juce::Button* toggle)

@@ -25,13 +25,14 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    /** The processor whose parameters the controls drive. */
+    ZentovaAudioProcessor* const ownerProcessor;
 
     /** True until the first refresh, which gives the knobs their double-click values. */
     bool firstUpdate = true;
 
 protected:
-    explicit ParameterSection (const char* title);
+    ParameterSection (const char* title, ZentovaAudioProcessor&);
 
     /** The parameter one of the section's knobs drives at this moment, or sectionControls::noParameter. */
     virtual int knobParameter (const juce::Slider&) const = 0;

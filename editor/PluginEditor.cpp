@@ -3,12 +3,11 @@
 #include "processor/PluginProcessor.h"
 
 ZentovaAudioProcessorEditor::ZentovaAudioProcessorEditor (ZentovaAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+    : juce::AudioProcessorEditor (owner), ownerProcessor (&owner), mainPanel (owner)
 {
     using Layout = ZentovaLook::Layout;
 
     setSize (Layout::editorWidth, Layout::editorHeight);
-    ownerProcessor = &owner;
 
     look.applyColourScheme();
 
@@ -20,9 +19,6 @@ ZentovaAudioProcessorEditor::ZentovaAudioProcessorEditor (ZentovaAudioProcessor&
     // Faces resolved earlier (through the framework's default look, or a closed
     // editor's) would otherwise stay cached and bypass the embedded typeface.
     juce::Typeface::clearTypefaceCache();
-
-    // No constructor on the editor side touches the processor: it arrives only now.
-    mainPanel.setOwnerProcessor (&owner);
 
     addAndMakeVisible (mainPanel);
     mainPanel.setBounds (0, 0, Layout::editorWidth, Layout::panelHeight);

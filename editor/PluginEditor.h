@@ -24,7 +24,7 @@ public:
 
     // Declaration order is construction order: the look (with its typeface) first,
     // so the panel and every control are built and destroyed inside its lifetime.
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    ZentovaAudioProcessor* const ownerProcessor;
     ZentovaLook look;
     MainPanel mainPanel;
 

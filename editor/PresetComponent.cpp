@@ -37,7 +37,8 @@ juce::String extensionOf (const juce::String& path)
 }
 } // namespace
 
-PresetComponent::PresetComponent()
+PresetComponent::PresetComponent (ZentovaAudioProcessor& processor)
+    : ownerProcessor (&processor)
 {
     sectionControls::createToggles (*this, buttonsAboveBox);
 
@@ -120,12 +121,8 @@ void PresetComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != presetBox.get())
         return;
 
-    // Only the user's picks get here: the refresh never notifies. The preset
-    // name changes only once the file has been read and applied; until that load
-    // the box shows the pick, and the refresh leaves it so (it takes the current
-    // name as shown).
-    ownerProcessor->requestPresetIndex (presetBox->getSelectedId() - 1);
-    lastShownName = ownerProcessor->currentPresetName.get();
+    // Only the user's picks get here: the refresh never notifies.
+    loadListed (presetBox->getSelectedId() - 1);
 }
 
 void PresetComponent::filesDropped (const juce::StringArray& files, int, int)
@@ -133,21 +130,14 @@ void PresetComponent::filesDropped (const juce::StringArray& files, int, int)
     const auto path = files[0];
 
     if (extensionOf (path) == ".tqz")
-        ownerProcessor->loadPresetFromFile (juce::File (path).getFullPathName());
+        loadFile (juce::File (path).getFullPathName());
 }
 
 //==============================================================================
 void PresetComponent::randomClicked()
 {
-    constexpr int index = ZentovaAudioProcessor::randomizeIndex;
-
-    // A momentary trigger rather than an edit: no gesture, and the parameter
-    // display keeps the parameter touched before.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    ownerProcessor->setParameterNotifyingHost (index, randomButton->getToggleState() ? 1.0f : 0.0f);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-    ownerProcessor->applyLearnModes (index);
+    // A momentary trigger rather than an edit: no gesture.
+    ownerProcessor->pressRandomize (randomButton->getToggleState());
 }
 
 void PresetComponent::launchLoadDialog()
@@ -182,7 +172,30 @@ juce::File PresetComponent::proposedSaveFile() const
 void PresetComponent::loadChosenFile (const juce::File& chosen)
 {
     if (chosen != juce::File())
-        ownerProcessor->loadPresetFromFile (chosen.getFullPathName());
+        loadFile (chosen.getFullPathName());
+}
+
+void PresetComponent::loadFile (const juce::String& path)
+{
+    const auto load = ownerProcessor->loadPresetFromFile (path);
+    showLoad (load.applied, load.path);
+}
+
+void PresetComponent::loadListed (int index)
+{
+    if (const auto load = ownerProcessor->loadPresetAtIndex (index); load.attempted)
+        showLoad (load.applied, load.path);
+}
+
+void PresetComponent::showLoad (bool applied, const juce::String& path)
+{
+    // The box showed the pick; it stands only if its file was applied.
+    const auto name = ownerProcessor->currentPresetName.get();
+    showPresetName (name);
+    lastShownName = name;
+
+    if (! applied)
+        reportNotLoaded (path);
 }
 
 bool PresetComponent::saveChosenFile (const juce::File& chosen)
@@ -195,7 +208,7 @@ bool PresetComponent::saveChosenFile (const juce::File& chosen)
 
         auto reason = PresetFile::refusalFor (target, givenName);
 
-        if (reason.isEmpty() && ! PresetFile::write (target, name, *ownerProcessor))
+        if (reason.isEmpty() && ! ownerProcessor->savePreset (target, name))
             reason = juce::translate ("the file \"FILE\" could not be written. The disk may be full, "
                                       "or the folder may not be writable.")
                          .replace ("FILE", target.getFullPathName());
@@ -207,7 +220,7 @@ bool PresetComponent::saveChosenFile (const juce::File& chosen)
             return false;
         }
 
-        ownerProcessor->currentPresetName.set (name);
+        return true;
     }
 
     // Also after a cancel, so the box always lists what the folder holds now.
@@ -265,10 +278,8 @@ void PresetComponent::stepPreset (bool forward)
                                                                       { return names.size(); });
     const int current = ownerProcessor->currentPresetIndex.load();
 
-    if (forward)
-        ownerProcessor->requestPresetIndex (current < count - 1 ? current + 1 : 0);
-    else
-        ownerProcessor->requestPresetIndex (current > 0 ? current - 1 : count - 1);
+    loadListed (forward ? (current < count - 1 ? current + 1 : 0)
+                        : (current > 0 ? current - 1 : count - 1));
 }
 
 //==============================================================================
@@ -276,10 +287,9 @@ void PresetComponent::refreshFromProcessor()
 {
     auto& processor = *ownerProcessor;
 
-    // The generation rather than the flag alone: the flag is lowered by whichever
-    // editor of the instance refreshes first, and the others would miss the change.
-    if (processor.presetListChanged.load() || firstUpdate
-        || processor.presetListGeneration.load() != presetListShown)
+    // A count rather than a flag: a flag would be lowered by whichever editor of
+    // the instance refreshes first, and the others would miss the change.
+    if (firstUpdate || processor.presetListGeneration.load() != presetListShown)
         refillPresetBox();
 
     loadPendingPresetFile();
@@ -307,7 +317,7 @@ void PresetComponent::refillPresetBox()
 
     // The count before the names: a rescan in between is then filled in next time.
     presetListShown = ownerProcessor->presetListGeneration.load();
-    const auto names = ownerProcessor->presetMenuNames.get();
+    const auto names = ownerProcessor->presetManager.presetNames.get();
     itemIdsByName.clear();
 
     for (int i = 0; i < names.size(); ++i)
@@ -319,7 +329,6 @@ void PresetComponent::refillPresetBox()
     if (shown.isNotEmpty())
         showPresetName (shown);
 
-    ownerProcessor->presetListChanged.store (false);
     firstUpdate = false;
 }
 

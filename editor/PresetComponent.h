@@ -10,8 +10,9 @@
 class ZentovaAudioProcessor;
 
 /** The PRESETS section: the preset box, "<" and ">" stepping, LOAD and SAVE through
-    file choosers, file drops and the momentary RANDOM. Every load becomes a request to
-    the processor; the editor's refresh reads the requested file (see PresetFile).
+    file choosers, file drops and the momentary RANDOM. A pick here loads at once, on
+    the message thread, whether or not the host runs audio; a MIDI program change is
+    loaded by the editor's refresh (see PresetFile).
 */
 class PresetComponent : public juce::Component,
                         public juce::FileDragAndDropTarget,
@@ -19,7 +20,7 @@ class PresetComponent : public juce::Component,
                         public juce::ComboBox::Listener
 {
 public:
-    PresetComponent();
+    explicit PresetComponent (ZentovaAudioProcessor&);
     ~PresetComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -35,8 +36,8 @@ public:
         preset name when it changed, and the buttons' states. Nothing it does notifies. */
     void refreshFromProcessor();
 
-    /** What follows the open dialog: asks for the chosen file to be loaded; an empty
-        file (the dialog was cancelled) does nothing. */
+    /** What follows the open dialog: loads the chosen file; an empty file (the
+        dialog was cancelled) does nothing. */
     void loadChosenFile (const juce::File& chosen);
 
     /** What follows the save dialog: writes the preset when a file was chosen (an empty
@@ -49,7 +50,8 @@ public:
     /** The file the save dialog opens on: currentPresetName.tqz in the preset folder. */
     juce::File proposedSaveFile() const;
 
-    ZentovaAudioProcessor* ownerProcessor = nullptr;
+    /** The processor whose presets the section loads and saves. */
+    ZentovaAudioProcessor* const ownerProcessor;
     bool firstUpdate = true;
 
     /** Shows a message to the musician without blocking: a JUCE alert window, run
@@ -69,6 +71,8 @@ private:
     void launchLoadDialog();
     void launchSaveDialog();
     void stepPreset (bool forward);
+    void loadFile (const juce::String& path);
+    void loadListed (int index);
 
     juce::String givenNameFor (const juce::File& chosen) const;
     void reportNotSaved (const juce::String& name, const juce::String& reason);
@@ -79,15 +83,18 @@ private:
     void loadPendingPresetFile();
     void showPresetName (const juce::String& name);
 
+    /** After a pick's load of the file at path: says why when it was not applied,
+        and shows the current name, the loaded preset's or the one from before. */
+    void showLoad (bool applied, const juce::String& path);
+
     // Hosts must not be blocked by a modal loop, so the dialogs run asynchronously;
     // the chooser lives here until its callback has run.
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    // The preset name the box was last set to by the refresh, or the current name
-    // when the user picked; none before the first refresh and after each load. The
-    // refresh touches the box only when currentPresetName differs from it: a pick
-    // whose change notice is still on its way, or whose file is still to be loaded,
-    // would otherwise be overwritten, and the notice would request the old preset.
+    // The preset name the box was last set to; none before the first refresh and
+    // after a program change's load. The refresh touches the box only when
+    // currentPresetName differs from it: a pick whose change notice is still on
+    // its way would otherwise be overwritten, and the notice would load the old preset.
     std::optional<juce::String> lastShownName;
 
     // The processor's presetListGeneration when the box was last filled.

@@ -108,23 +108,13 @@ void endGesture (ZentovaAudioProcessor& processor, int index)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
-void sendValue (ZentovaAudioProcessor& processor, int index, float value)
+void sendGesture (ZentovaAudioProcessor& processor, int index, float value)
 {
     if (index == noParameter)
         return;
 
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    processor.setParameterNotifyingHost (index, value);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-    processor.updateLastTouched (index);
-    processor.applyLearnModes (index);
-}
-
-void sendGesture (ZentovaAudioProcessor& processor, int index, float value)
-{
     beginGesture (processor, index);
-    sendValue (processor, index, value);
+    processor.editParameter (index, value);
     endGesture (processor, index);
 }
 

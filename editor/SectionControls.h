@@ -75,11 +75,8 @@ void paintConnector (juce::Graphics&, std::initializer_list<juce::Rectangle<int>
 void beginGesture (ZentovaAudioProcessor&, int index);
 void endGesture (ZentovaAudioProcessor&, int index);
 
-/** Sends the new value to the host, records it for the parameter display and
-    applies the MIDI learn and unlearn modes to the parameter. */
-void sendValue (ZentovaAudioProcessor&, int index, float value);
-
-/** One complete gesture carrying a single value (a toggle click, a pick from a list). */
+/** One complete gesture carrying a single value (a toggle click, a pick from a list),
+    the value as the processor's editParameter takes it. */
 void sendGesture (ZentovaAudioProcessor&, int index, float value);
 
 /** A toggle click: one complete gesture carrying 1 or 0. */

@@ -21,8 +21,8 @@ const sectionControls::KnobRow<S> knobs[] {
 };
 } // namespace
 
-StutterComponent::StutterComponent()
-    : ParameterSection ("STUTTER")
+StutterComponent::StutterComponent (ZentovaAudioProcessor& processor)
+    : ParameterSection ("STUTTER", processor)
 {
     sectionControls::createToggles (*this, toggles);
     sectionControls::createKnobs (*this, knobs);

@@ -11,7 +11,7 @@
 class StutterComponent : public ParameterSection
 {
 public:
-    StutterComponent();
+    explicit StutterComponent (ZentovaAudioProcessor&);
     ~StutterComponent() override;
 
     void resized() override;

@@ -34,7 +34,6 @@ ZentovaAudioProcessor::ZentovaAudioProcessor()
 
     presetManager.setPresetFolder ("Corvanteel", "tqz");
     presetManager.scanPresets();
-    presetMenuNames.set (presetManager.presetNames.get());
     pendingPresetLoader = std::make_unique<PendingPresetLoader> (*this);
 
     readPreferences();

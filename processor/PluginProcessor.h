@@ -94,14 +94,48 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Asks for the preset file at path to be loaded (message thread): by the
-        editor's next refresh, or without an editor by the processor's own loader. */
-    void loadPresetFromFile (juce::String path);
+    /** What a preset load did: whether one was attempted, the file it named and
+        whether that file was applied. */
+    struct PresetLoad
+    {
+        bool attempted = false;
+        bool applied = false;
+        juce::String path;
+    };
+
+    //==============================================================================
+    // What the editor does to the processor: each of its changes is one of these
+    // calls, on the message thread.
+
+    /** A control's change of a parameter: the host is told the value, the parameter
+        display shows it, and the learn and unlearn modes apply to it. */
+    void editParameter (int index, float value);
+
+    /** RANDOM pressed (on) or released: Randomize set for the host and the learn
+        modes applied, the parameter display left as it is. The next block randomizes. */
+    void pressRandomize (bool on);
+
+    /** Asks the next block to silence the echoes (Feedback and Modulation_Amount to 0). */
+    void requestPanic() noexcept;
+
+    /** Loads the preset file at path at once (message thread): LOAD and a dropped
+        file. A request still pending from before is dropped, as this one is later. */
+    PresetLoad loadPresetFromFile (juce::String path);
+
+    /** Loads the listed preset at index in presetNames at once (an index beyond the
+        list names the last one; a negative one or an empty list loads nothing):
+        the preset box and the step buttons. */
+    PresetLoad loadPresetAtIndex (int index);
+
+    /** Writes the current values as the preset name to target and, when that
+        worked, makes name the current preset name and lists the folder again.
+        Returns whether it was written. */
+    bool savePreset (const juce::File& target, const juce::String& name);
 
     /** Asks for the listed preset at index in presetNames (an index beyond the list
-        names the last one) to be loaded; the next block serves it. Any thread: the
-        preset box asks on the message thread, a MIDI program change on the render
-        thread. Never allocates. */
+        names the last one) to be loaded; the next block serves it and the editor's
+        refresh, or without an editor the processor's own loader, loads it. A MIDI
+        program change, on the render thread. Never allocates. */
     void requestPresetIndex (int index) noexcept;
 
     /** The MIDI section's modes (message thread). While learn is on, a parameter
@@ -118,24 +152,17 @@ public:
     /** Asks for every controller binding to be removed; the next block serves it. */
     void requestClearMidi() noexcept;
 
-    /** Lists the preset folder again and hands the names to the preset box. */
+    /** Lists the preset folder again; every open editor's box follows, and so
+        does currentPresetIndex, to where its preset is listed now. */
     void rescanPresets();
 
+    //==============================================================================
     /** The path of the listed preset file at index in presetNames (an index beyond
         the list names the last one), or empty. Message thread. */
     juce::String presetPathForIndex (int index) const;
 
-    /** The full path of the file the pending request names, or empty. Message thread. */
+    /** The full path of the listed file the pending request names, or empty. Message thread. */
     juce::String pendingPresetFilePath() const;
-
-    /** What loadPendingPresetFile did: whether a request was pending, the file it
-        named and whether that file was applied. */
-    struct PresetLoad
-    {
-        bool attempted = false;
-        bool applied = false;
-        juce::String path;
-    };
 
     /** Loads and applies the pending preset file, if any, and lowers the request
         whatever the outcome. Message thread: the editor's refresh calls it, and
@@ -189,25 +216,29 @@ public:
     std::atomic<int> lastTouchedByController { -1 };   // set by the render thread, -1 for none
 
     velmoLib::PresetManager presetManager;
-    velmoLib::SharedValue<juce::StringArray> presetMenuNames;
     velmoLib::SharedValue<juce::String> currentPresetName { juce::String ("Init") };
-    std::atomic<bool> presetListChanged { true };
 
     // Counts the rescans of the preset list. Every open editor keeps the count it
     // last showed, so each one notices every change, not only the first to refresh.
     std::atomic<int> presetListGeneration { 0 };
     std::atomic<bool> presetFilePending { false };
-    velmoLib::SharedValue<juce::String> pendingPresetPath;
     std::atomic<bool> midiLearnActive { false };
     std::atomic<bool> midiUnlearnActive { false };
     std::atomic<bool> clearMidiRequested { false };
     std::atomic<bool> presetIndexPending { false };
+
+    // The listed preset shown, from which the step buttons step: every load sets
+    // it, -1 for a file that is not listed.
     std::atomic<int> currentPresetIndex { -1 };
 
+    // The index a pending program change asks for. Apart from currentPresetIndex,
+    // which the message thread's loads set meanwhile.
+    std::atomic<int> requestedPresetIndex { -1 };
+
     // The listed preset a pending file request names (its entry in presetNames),
-    // or -1 when the request is the file at pendingPresetPath. The render thread
-    // serves an index by storing the entry only; the path is looked up on the
-    // message thread, so a block never builds or releases a string.
+    // or -1 for none. The render thread serves an index by storing the entry only;
+    // the path is looked up on the message thread, so a block never builds or
+    // releases a string.
     std::atomic<int> pendingPresetListIndex { -1 };
     bool randomizeActive = false;
     juce::Random randomGenerator;
@@ -238,6 +269,10 @@ private:
     void applyPendingRequests();
     void applyPresetIndexRequest();
     int presetListEntryFor (int index) const;
+
+    /** Loads path, a listed file (entry in presetNames) or not (entry -1), and sets
+        currentPresetIndex to follow it. */
+    PresetLoad loadPresetFile (const juce::String& path, int entry);
     void applyClearRequest();
     void applyRandomize();
     void applyPanicRequest();

@@ -32,17 +32,17 @@ void ZentovaAudioProcessor::applyPendingRequests()
 
 void ZentovaAudioProcessor::applyPresetIndexRequest()
 {
-    // The flag is taken first: a request raised while this one is served (a program
-    // change, the preset box) then waits for the next block instead of being lost.
+    // The flag is taken first: a program change noted while this one is served then
+    // waits for the next block instead of being lost.
     if (! presetIndexPending.exchange (false))
         return;
 
-    const int entry = presetListEntryFor (currentPresetIndex.load());
+    const int entry = presetListEntryFor (requestedPresetIndex.load());
     if (entry < 0)
         return;
 
-    // Only the entry crosses over: building its path would allocate, and replacing
-    // pendingPresetPath could free the old one here. The entry before the flag, as
+    // Only the entry crosses over: building its path would allocate, and handing
+    // over a string could free the old one here. The entry before the flag, as
     // the reader takes the flag first.
     pendingPresetListIndex.store (entry);
     presetFilePending.store (true);
@@ -52,6 +52,7 @@ void ZentovaAudioProcessor::requestPresetIndex (int index) noexcept
 {
     // The index first: applyPresetIndexRequest reads it once it has taken the flag.
     currentPresetIndex.store (index);
+    requestedPresetIndex.store (index);
     presetIndexPending.store (true);
 }
 
@@ -72,31 +73,92 @@ juce::String ZentovaAudioProcessor::presetPathForIndex (int index) const
     });
 }
 
-void ZentovaAudioProcessor::loadPresetFromFile (juce::String path)
-{
-    pendingPresetPath.set (std::move (path));
-    pendingPresetListIndex.store (-1);
-    presetFilePending.store (true);
-}
-
 juce::String ZentovaAudioProcessor::pendingPresetFilePath() const
 {
     const int entry = pendingPresetListIndex.load();
-    return entry >= 0 ? presetPathForIndex (entry) : pendingPresetPath.get();
+    return entry >= 0 ? presetPathForIndex (entry) : juce::String();
+}
+
+ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPresetFromFile (juce::String path)
+{
+    // Later than any request still pending, which would otherwise be loaded over it.
+    presetIndexPending.store (false);
+    presetFilePending.store (false);
+
+    // Its entry when the file is listed, so that the step buttons go on from it.
+    const auto fullPath = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : juce::String();
+    const int entry = fullPath.isEmpty() ? -1 : presetManager.presetPaths.read ([&fullPath] (const juce::StringArray& paths)
+    {
+        return paths.indexOf (fullPath);
+    });
+
+    return loadPresetFile (path, entry);
+}
+
+ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPresetAtIndex (int index)
+{
+    presetIndexPending.store (false);
+    presetFilePending.store (false);
+
+    // The entry and its path from one list, should a rescan come between.
+    juce::String path;
+    const int entry = presetManager.presetPaths.read ([index, &path] (const juce::StringArray& paths)
+    {
+        const int found = listEntryFor (index, paths.size());
+        if (found >= 0)
+            path = paths.getReference (found);
+        return found;
+    });
+
+    if (entry < 0)
+    {
+        // Nothing listed there: the step buttons go on from the index asked for.
+        currentPresetIndex.store (index);
+        return {};
+    }
+
+    return loadPresetFile (path, entry);
 }
 
 ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPendingPresetFile()
 {
-    // Lowered before the path is read: a request that arrives during the load
+    // Lowered before the entry is read: a request that arrives during the load
     // raises the flag again and is served next time instead of being lost.
     if (! presetFilePending.exchange (false))
         return {};
 
+    const int entry = pendingPresetListIndex.load();
+    return loadPresetFile (presetPathForIndex (entry), entry);
+}
+
+ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPresetFile (const juce::String& path, int entry)
+{
     PresetLoad load;
     load.attempted = true;
-    load.path = pendingPresetFilePath();
-    load.applied = juce::File::isAbsolutePath (load.path) && PresetFile::read (juce::File (load.path), *this);
+    load.path = path;
+    load.applied = juce::File::isAbsolutePath (path) && PresetFile::read (juce::File (path), *this);
+
+    // A listed preset moves the step buttons to it even when it failed to load,
+    // so that they step past a damaged one; a file from elsewhere only once loaded.
+    if (entry >= 0 || load.applied)
+        currentPresetIndex.store (entry);
+
     return load;
+}
+
+bool ZentovaAudioProcessor::savePreset (const juce::File& target, const juce::String& name)
+{
+    if (! PresetFile::write (target, name, *this))
+        return false;
+
+    currentPresetName.set (name);
+    rescanPresets();
+
+    // The step buttons go on from the preset just saved.
+    const auto path = target.getFullPathName();
+    currentPresetIndex.store (presetManager.presetPaths.read ([&path] (const juce::StringArray& paths)
+                                                              { return paths.indexOf (path); }));
+    return true;
 }
 
 void ZentovaAudioProcessor::applyStoredParameterValue (int index, float value)
@@ -108,10 +170,18 @@ void ZentovaAudioProcessor::applyStoredParameterValue (int index, float value)
 
 void ZentovaAudioProcessor::rescanPresets()
 {
+    // The step buttons' position follows its preset to wherever the new list has it.
+    const int shown = currentPresetIndex.load();
+    const auto shownPath = presetManager.presetPaths.read ([shown] (const juce::StringArray& paths)
+                                                           { return paths[shown]; });
+
     presetManager.rescanPresets();
-    presetMenuNames.set (presetManager.presetNames.get());
     presetListGeneration.fetch_add (1);
-    presetListChanged.store (true);
+
+    if (shownPath.isNotEmpty())
+        if (const int entry = presetManager.presetPaths.read ([&shownPath] (const juce::StringArray& paths)
+                                                              { return paths.indexOf (shownPath); }); entry >= 0)
+            currentPresetIndex.store (entry);
 }
 
 //==============================================================================
@@ -125,6 +195,26 @@ void ZentovaAudioProcessor::editorClosed()
 {
     if (--openEditors == 0)
         pendingPresetLoader->resume();
+}
+
+void ZentovaAudioProcessor::editParameter (int index, float value)
+{
+    setParameterNotifyingHost (index, value);
+    updateLastTouched (index);
+    applyLearnModes (index);
+}
+
+void ZentovaAudioProcessor::pressRandomize (bool on)
+{
+    // A momentary trigger rather than an edit: the parameter display keeps the
+    // parameter touched before.
+    setParameterNotifyingHost (randomizeIndex, on ? 1.0f : 0.0f);
+    applyLearnModes (randomizeIndex);
+}
+
+void ZentovaAudioProcessor::requestPanic() noexcept
+{
+    panicRequested.store (true);
 }
 
 void ZentovaAudioProcessor::requestClearMidi() noexcept

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Plug-in builds permit no modal loops, so MessageManager::runDispatchLoopUntil does
 // not exist; JUCE's own Linux plug-in message thread dispatches through this.
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
@@ -115,6 +121,78 @@ void dispatchPendingMessages()
 {
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {}
+}
+
+std::string resultInChildProcess (const std::function<std::string()>& body, int maxGrowthMb, int timeoutMs)
+{
+    int report[2];
+    if (::pipe (report) != 0)
+        return "no pipe";
+
+    const auto pid = ::fork();
+    if (pid < 0)
+        return "no child";
+
+    if (pid == 0)
+    {
+        ::close (report[0]);
+
+        rusage before {};
+        ::getrusage (RUSAGE_SELF, &before);
+        auto text = body();
+        rusage after {};
+        ::getrusage (RUSAGE_SELF, &after);
+
+        if (const auto grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024; grownMb > maxGrowthMb)
+            text += "; memory grew by " + std::to_string (grownMb) + " MB";
+
+        [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
+        ::_exit (0);
+    }
+
+    ::close (report[1]);
+    std::string text;
+    pollfd readable { report[0], POLLIN, 0 };
+    char chunk[512];
+
+    bool timedOut = false;
+
+    for (;;)
+    {
+        const auto ready = ::poll (&readable, 1, timeoutMs);
+        timedOut = ready == 0;
+
+        if (ready <= 0)
+            break;
+
+        const auto n = ::read (report[0], chunk, sizeof (chunk));
+        if (n <= 0)
+            break;
+        text.append (chunk, (size_t) n);
+    }
+
+    ::close (report[0]);
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    if (text.empty())
+        text = timedOut ? "no answer within " + std::to_string (timeoutMs) + " ms (blocked, or out of memory)"
+                        : "no answer: the child ended with status " + std::to_string (status);
+
+    return text;
+}
+
+void swapPresetsForWhatIsNoFile (const juce::File& presetFolder)
+{
+    const auto path = [&presetFolder] (const char* name) { return presetFolder.getChildFile (name).getFullPathName().toStdString(); };
+
+    ::unlink (path ("Aaa.tqz").c_str());
+    ::mkfifo (path ("Aaa.tqz").c_str(), 0600);
+    ::unlink (path ("Zero.tqz").c_str());
+    ::symlink ("/dev/zero", path ("Zero.tqz").c_str());
+    ::unlink (path ("Gone.tqz").c_str());
+    ::symlink (path ("nothing").c_str(), path ("Gone.tqz").c_str());
 }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace corvanteelTest
@@ -70,6 +72,21 @@ void runMessageLoop (int milliseconds = 20);
 /** Dispatches whatever messages are pending right now, without waiting. */
 void dispatchPendingMessages();
 
+/** Runs body in a child process and returns the text it returned, followed by a
+    word on the memory when the child's peak grew by more than maxGrowthMb while
+    body ran; or words on why there was no text: the child gave none within
+    timeoutMs (it blocked, or grew out of memory) or ended without a word. A fault
+    that would hang or exhaust the test program fails the test instead. The child
+    must not rely on the message loop or timers, whose threads and queue it does
+    not have of its own. */
+std::string resultInChildProcess (const std::function<std::string()>& body, int maxGrowthMb = 64,
+                                  int timeoutMs = 20000);
+
+/** Swaps three presets of the folder for what is no plain file: "Aaa.tqz" for a
+    named pipe, "Zero.tqz" for a link to /dev/zero, "Gone.tqz" for a link that
+    leads nowhere. */
+void swapPresetsForWhatIsNoFile (const juce::File& presetFolder);
+
 /** A click as the user makes it: the button flips, then its listeners run. */
 void click (juce::Button&);
 
@@ -105,10 +122,8 @@ juce::String outline (const RecordingListener&);
 template <typename Section>
 struct SectionFixture
 {
-    SectionFixture() { section.ownerProcessor = &processor; }
-
     ZentovaAudioProcessor processor;
-    Section section;
+    Section section { processor };
     RecordingListener host { processor };
 };
 

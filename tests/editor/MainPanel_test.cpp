@@ -23,15 +23,16 @@ namespace
 
 TEST (MainPanel, BothArtworksLoad)
 {
-    MainPanel panel;
+    ZentovaAudioProcessor processor;
+    MainPanel panel { processor };
     ASSERT_NE (panel.titleDrawable, nullptr);
     ASSERT_NE (panel.logoDrawable, nullptr);
     EXPECT_FALSE (panel.titleDrawable->getDrawableBounds().isEmpty());
     EXPECT_FALSE (panel.logoDrawable->getDrawableBounds().isEmpty());
 
-    // The panel has built its children and its size before any processor exists.
+    // The panel has built its children and its size, with the processor in hand.
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 750, 350));
-    EXPECT_EQ (panel.ownerProcessor, nullptr);
+    EXPECT_EQ (panel.ownerProcessor, &processor);
 
     const char notAnImage[] = "<svg broken";
     EXPECT_EQ (MainPanel::loadArtwork (notAnImage, sizeof (notAnImage)), nullptr);
@@ -41,7 +42,8 @@ TEST (MainPanel, BothArtworksLoad)
 
 TEST (MainPanel, ArtworksAreFittedCentredIntoTheirBoxes)
 {
-    MainPanel panel;
+    ZentovaAudioProcessor processor;
+    MainPanel panel { processor };
     const auto image = corvanteelTest::snapshot (panel);
 
     for (auto box : { titleBox, logoBox })
@@ -61,7 +63,8 @@ TEST (MainPanel, ArtworksAreFittedCentredIntoTheirBoxes)
 
 TEST (MainPanel, MissingArtworkLeavesEverythingElsePainted)
 {
-    MainPanel panel;
+    ZentovaAudioProcessor processor;
+    MainPanel panel { processor };
     panel.titleDrawable = nullptr;
     panel.logoDrawable = nullptr;
 

@@ -12,11 +12,9 @@ namespace
     class MidiComponentTest : public ::testing::Test
     {
     protected:
-        MidiComponentTest() { strip.ownerProcessor = &processor; }
-
         corvanteelTest::TemporaryHome home;
         ZentovaAudioProcessor processor;
-        MidiComponent strip;
+        MidiComponent strip { processor };
     };
 } // namespace
 

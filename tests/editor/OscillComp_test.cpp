@@ -10,7 +10,6 @@ namespace
     {
         Scope()
         {
-            scope.ownerProcessor = &processor;
             scope.setBounds (75, 45, 100, 26);   // as the OUT section places it
         }
 
@@ -36,7 +35,7 @@ namespace
         }
 
         ZentovaAudioProcessor processor;
-        OscillComp scope;
+        OscillComp scope { processor };
     };
 
     std::vector<bool> onlyRows (std::initializer_list<int> lit)
@@ -51,7 +50,7 @@ namespace
 TEST (OscillComp, DrawsNothingBeforeTheFirstRefresh)
 {
     Scope s;
-    OscillComp fresh;
+    OscillComp fresh { s.processor };
     EXPECT_EQ (fresh.getBounds(), juce::Rectangle<int> (0, 0, 200, 80));
     EXPECT_TRUE (s.scope.scopePath.isEmpty());
     EXPECT_EQ (s.litRows(), onlyRows ({}));

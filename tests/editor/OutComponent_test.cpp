@@ -7,11 +7,7 @@
 namespace
 {
     using P = ZentovaAudioProcessor;
-    // The panel hands the processor to the oscilloscope as well.
-    struct Out : corvanteelTest::SectionFixture<OutComponent>
-    {
-        Out() { section.oscillComp->ownerProcessor = &processor; }
-    };
+    using Out = corvanteelTest::SectionFixture<OutComponent>;
 } // namespace
 
 TEST (OutComponent, PanicIsAOneShotRequestOnly)

@@ -29,7 +29,8 @@ namespace
 
 TEST (ParamDisplayComponent, ConstructionScalesForItsOwnSize)
 {
-    ParamDisplayComponent display;
+    ZentovaAudioProcessor processor;
+    ParamDisplayComponent display { processor };
 
     EXPECT_EQ (display.getBounds(), juce::Rectangle<int> (0, 0, 200, 70));
     EXPECT_FLOAT_EQ (display.fontHeight, 24.0f);
@@ -52,7 +53,8 @@ TEST (ParamDisplayComponent, LayoutAndTextHeightFollowTheHeight)
         { 50, 25, 24.0f * 50.0f / 70.0f, 24, 1 },
     };
 
-    ParamDisplayComponent display;
+    ZentovaAudioProcessor processor;
+    ParamDisplayComponent display { processor };
 
     for (const auto& c : cases)
     {
@@ -78,8 +80,7 @@ TEST (ParamDisplayComponent, RefreshShowsTheLastTouchedParameter)
 {
     corvanteelTest::TemporaryHome home;
     ZentovaAudioProcessor processor;
-    ParamDisplayComponent display;
-    display.ownerProcessor = &processor;
+    ParamDisplayComponent display { processor };
 
     display.refreshFromProcessor();
     EXPECT_EQ (display.nameLabel->getText(), "v 1.1");

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -34,14 +38,17 @@ namespace
                     .replaceWithText ("<ZENTOVA_PRESET PresetName=\"" + name + "\"/>");
 
             processor = std::make_unique<ZentovaAudioProcessor>();
-            browser = std::make_unique<PresetComponent>();
-            browser->ownerProcessor = processor.get();
+            browser = std::make_unique<PresetComponent> (*processor);
         }
 
-        void expectIndexRequest (int index, const char* label) const
+        /** The listed preset at index loaded at once: its name, the position the step
+            buttons go on from, and no request left for a block or a refresh. */
+        void expectLoaded (int index, const char* label) const
         {
-            EXPECT_TRUE (processor->presetIndexPending.load()) << label;
             EXPECT_EQ (processor->currentPresetIndex.load(), index) << label;
+            EXPECT_EQ (processor->currentPresetName.get(), processor->presetManager.presetNames.get()[index]) << label;
+            EXPECT_FALSE (processor->presetIndexPending.load()) << label;
+            EXPECT_FALSE (processor->presetFilePending.load()) << label;
         }
 
         corvanteelTest::TemporaryHome home;
@@ -137,13 +144,14 @@ TEST_F (PresetComponentTest, ConstructionStateAndBounds)
 
 TEST_F (PresetComponentTest, SteppingWrapsOnThePresetList)
 {
-    struct Case { int presets; int start; bool forward; int expected; };
+    // expected: the index stepped to; loaded: the entry that index names, -1 for none.
+    struct Case { int presets; int start; bool forward; int expected; int loaded; };
     const Case cases[] = {
-        { 3, -1, true, 0 },  { 3, -1, false, 2 },
-        { 3, 0, false, 2 },  { 3, 2, true, 0 },
-        { 3, 1, true, 2 },   { 3, 1, false, 0 },
-        { 5, 100, false, 99 }, { 5, 100, true, 0 },
-        { 0, -1, false, -1 }, { 0, -1, true, 0 },
+        { 3, -1, true, 0, 0 },  { 3, -1, false, 2, 2 },
+        { 3, 0, false, 2, 2 },  { 3, 2, true, 0, 0 },
+        { 3, 1, true, 2, 2 },   { 3, 1, false, 0, 0 },
+        { 5, 100, false, 99, 4 }, { 5, 100, true, 0, 0 },   // 100 from a program change
+        { 0, -1, false, -1, -1 }, { 0, -1, true, 0, -1 },
     };
 
     for (const auto& c : cases)
@@ -160,39 +168,56 @@ TEST_F (PresetComponentTest, SteppingWrapsOnThePresetList)
 
         const auto label = juce::String (c.presets) + " presets from " + juce::String (c.start)
                          + (c.forward ? " >" : " <");
-        expectIndexRequest (c.expected, label.toRawUTF8());
+
+        if (c.loaded >= 0)
+        {
+            expectLoaded (c.loaded, label.toRawUTF8());
+        }
+        else
+        {
+            EXPECT_EQ (processor->currentPresetIndex.load(), c.expected) << label;
+            EXPECT_EQ (processor->currentPresetName.get(), "Init") << label;
+        }
+
         EXPECT_TRUE ((c.forward ? browser->nextButton : browser->previousButton)->getToggleState());
     }
 }
 
-TEST_F (PresetComponentTest, EveryClickRaisesItsOwnRequest)
+TEST_F (PresetComponentTest, EveryClickLoadsItsOwnPreset)
 {
     create ({ "A", "B", "C" });
 
     click (*browser->nextButton);
-    processor->presetIndexPending.store (false);
+    expectLoaded (0, "first >");
     click (*browser->nextButton);
-
-    expectIndexRequest (1, "second >");
+    expectLoaded (1, "second >");
 }
 
-TEST_F (PresetComponentTest, SteppedRequestReachesTheProcessor)
+TEST_F (PresetComponentTest, ASteppedPresetLeavesNothingForTheNextBlock)
 {
     create ({ "Only" });
 
     click (*browser->nextButton);
+    expectLoaded (0, ">");
+
+    // Loaded over by nothing: a block and a refresh find no request.
+    corvanteelTest::setParameter (*processor, ZentovaAudioProcessor::feedbackIndex, 0.125f);
     processor->prepareToPlay (44100.0, 64);
     corvanteelTest::processSilence (*processor, 64, 64);
+    browser->refreshFromProcessor();
 
-    EXPECT_FALSE (processor->presetIndexPending.load());
-    EXPECT_TRUE (processor->presetFilePending.load());
-    EXPECT_EQ (juce::File (processor->pendingPresetFilePath()), home.presetFolder().getChildFile ("Only.tqz"));
+    EXPECT_FALSE (processor->presetFilePending.load());
+    EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), 0.125f);
 }
 
 TEST_F (PresetComponentTest, DropLoadsOnlyTheFirstFileWithExactlyTqz)
 {
     create();
     const auto folder = home.folder();
+
+    // Each file a preset named after its file name, whatever its extension.
+    for (const auto* name : { "a.tqz", "b.tqz", "a.TQZ", "a.txt", "tqz" })
+        folder.getChildFile (name).replaceWithText (juce::String ("<ZENTOVA_PRESET PresetName=\"") + name + "\"/>");
 
     struct Case { juce::StringArray files; const char* loaded; };
     const Case cases[] = {
@@ -207,31 +232,27 @@ TEST_F (PresetComponentTest, DropLoadsOnlyTheFirstFileWithExactlyTqz)
 
     for (const auto& c : cases)
     {
-        processor->presetFilePending.store (false);
-        processor->pendingPresetPath.set ({});
+        processor->currentPresetName.set ("Before");
 
         browser->filesDropped (c.files, 10, 10);
 
         const auto label = c.files.joinIntoString (", ");
-        EXPECT_EQ (processor->presetFilePending.load(), c.loaded != nullptr) << label;
-        if (c.loaded != nullptr)
-        {
-            EXPECT_EQ (processor->pendingPresetPath.get(), folder.getChildFile (c.loaded).getFullPathName()) << label;
-        }
+        EXPECT_EQ (processor->currentPresetName.get(), c.loaded != nullptr ? c.loaded : "Before") << label;
     }
 }
 
-TEST_F (PresetComponentTest, LoadDialogResultRequestsTheFile)
+TEST_F (PresetComponentTest, LoadDialogResultLoadsTheFile)
 {
     create();
+    const auto chosen = home.folder().getChildFile ("Any.tqz");
+    chosen.replaceWithText ("<ZENTOVA_PRESET PresetName=\"Any\" Feedback=\"0.25\"/>");
 
     browser->loadChosenFile ({});
-    EXPECT_FALSE (processor->presetFilePending.load());
+    EXPECT_EQ (processor->currentPresetName.get(), "Init");
 
-    const auto chosen = home.folder().getChildFile ("Any.tqz");
     browser->loadChosenFile (chosen);
-    EXPECT_TRUE (processor->presetFilePending.load());
-    EXPECT_EQ (processor->pendingPresetPath.get(), chosen.getFullPathName());
+    EXPECT_EQ (processor->currentPresetName.get(), "Any");
+    EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), 0.25f);
 }
 
 TEST_F (PresetComponentTest, RandomSetsRandomizeWithoutGestureAndRunsTheLearnHooks)
@@ -266,7 +287,7 @@ TEST_F (PresetComponentTest, RefreshFillsTheBoxAndShowsTheState)
 {
     create ({ "Alpha", "Beta" });
     processor->currentPresetName.set ("Beta");
-    const auto expectedNames = processor->presetMenuNames.get();
+    const auto expectedNames = processor->presetManager.presetNames.get();
 
     browser->saveButton->setToggleState (true, juce::dontSendNotification);
     browser->nextButton->setToggleState (true, juce::dontSendNotification);
@@ -283,7 +304,6 @@ TEST_F (PresetComponentTest, RefreshFillsTheBoxAndShowsTheState)
     }
 
     EXPECT_FALSE (browser->firstUpdate);
-    EXPECT_FALSE (processor->presetListChanged.load());
     EXPECT_EQ (browser->presetBox->getText(), "Beta");
     EXPECT_EQ (browser->presetBox->getSelectedId(), expectedNames.indexOf ("Beta") + 1);
     EXPECT_FALSE (browser->saveButton->getToggleState());
@@ -299,7 +319,7 @@ TEST_F (PresetComponentTest, RefreshFillsTheBoxAndShowsTheState)
     EXPECT_EQ (browser->presetBox->getSelectedId(), 0);
 }
 
-TEST_F (PresetComponentTest, ChoosingInTheBoxRequestsThatPreset)
+TEST_F (PresetComponentTest, ChoosingInTheBoxLoadsThatPreset)
 {
     create ({ "Alpha", "Beta", "Gamma" });
     browser->refreshFromProcessor();
@@ -307,11 +327,8 @@ TEST_F (PresetComponentTest, ChoosingInTheBoxRequestsThatPreset)
     processor->currentPresetName.set ("Before");
     browser->presetBox->setSelectedItemIndex (2, juce::sendNotificationSync);
 
-    expectIndexRequest (2, "third item");
-
-    // The name is the file's once it is applied; until then the box shows the pick.
-    EXPECT_EQ (processor->currentPresetName.get(), "Before");
-    browser->refreshFromProcessor();
+    expectLoaded (2, "third item");
+    EXPECT_EQ (processor->currentPresetName.get(), browser->presetBox->getItemText (2));
     EXPECT_EQ (browser->presetBox->getSelectedItemIndex(), 2);
 
     corvanteelTest::processSilence (*processor, 8, 8);
@@ -334,13 +351,13 @@ TEST_F (PresetComponentTest, APresetThatFailsToLoadIsNeitherShownNorStoredAndThe
     corvanteelTest::setParameter (*processor, ZentovaAudioProcessor::feedbackIndex, 0.125f);
     browser->refreshFromProcessor();
     runMessageLoop();
-    const auto beta = processor->presetMenuNames.get().indexOf ("Beta");
+    const auto beta = processor->presetManager.presetNames.get().indexOf ("Beta");
 
     const auto expectUnchanged = [&] (const char* label)
     {
         EXPECT_EQ (processor->currentPresetName.get(), "Alpha") << label;
         EXPECT_EQ (browser->presetBox->getText(), "Alpha") << label;
-        EXPECT_EQ (browser->presetBox->getSelectedId(), processor->presetMenuNames.get().indexOf ("Alpha") + 1) << label;
+        EXPECT_EQ (browser->presetBox->getSelectedId(), processor->presetManager.presetNames.get().indexOf ("Alpha") + 1) << label;
         EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), 0.125f) << label;
 
         juce::MemoryBlock state;
@@ -397,9 +414,8 @@ TEST_F (PresetComponentTest, SaveDialogRefillsKeepTheShownPresetWithoutRequestin
     browser->saveChosenFile ({});
 
     EXPECT_EQ (processor->currentPresetName.get(), "Beta");
-    EXPECT_TRUE (processor->presetListChanged.load());
+    EXPECT_EQ (processor->presetListGeneration.load(), 1);
     EXPECT_TRUE (processor->presetManager.presetNames.get().contains ("Added"));
-    EXPECT_EQ (processor->presetMenuNames.get(), processor->presetManager.presetNames.get());
 
     browser->refreshFromProcessor();
     runMessageLoop();
@@ -433,14 +449,16 @@ TEST_F (PresetComponentTest, APickWinsOverARefreshBeforeItsChangeNotice)
         browser->refreshFromProcessor();
         runMessageLoop();
 
-        const auto gamma = processor->presetMenuNames.get().indexOf ("Gamma");
+        const auto gamma = processor->presetManager.presetNames.get().indexOf ("Gamma");
         browser->presetBox->setSelectedItemIndex (gamma, juce::sendNotificationAsync);
 
-        processor->presetListChanged.store (refillBetween);
+        if (refillBetween)
+            processor->presetListGeneration.fetch_add (1);
+
         browser->refreshFromProcessor();
         corvanteelTest::dispatchPendingMessages();
 
-        expectIndexRequest (gamma, refillBetween ? "refill between" : "tick between");
+        expectLoaded (gamma, refillBetween ? "refill between" : "tick between");
 
         browser->refreshFromProcessor();
         EXPECT_EQ (browser->presetBox->getText(), "Gamma") << refillBetween;
@@ -457,7 +475,7 @@ TEST_F (PresetComponentTest, APickWinsOverARefreshBeforeItsChangeNotice)
 TEST_F (PresetComponentTest, OfSeveralItemsWithTheShownNameTheLastIsSelected)
 {
     create();
-    processor->presetMenuNames.set ({ "Bass", "Lead", "Bass", "Pad" });
+    processor->presetManager.presetNames.set ({ "Bass", "Lead", "Bass", "Pad" });
     processor->currentPresetName.set ("Bass");
 
     struct Step { const char* name; bool refill; int selectedIndex; };
@@ -472,7 +490,8 @@ TEST_F (PresetComponentTest, OfSeveralItemsWithTheShownNameTheLastIsSelected)
     for (const auto& step : steps)
     {
         processor->currentPresetName.set (step.name);
-        processor->presetListChanged.store (step.refill);
+        if (step.refill)
+            processor->presetListGeneration.fetch_add (1);
         browser->refreshFromProcessor();
         runMessageLoop();
 
@@ -491,7 +510,7 @@ TEST_F (PresetComponentTest, AmongTenThousandPresetsTheShownNameIsFoundWithoutWa
     juce::StringArray names;
     for (int i = 0; i < 10000; ++i)
         names.add ("Preset " + juce::String (i % 9000));   // the last thousand twice
-    processor->presetMenuNames.set (names);
+    processor->presetManager.presetNames.set (names);
     processor->currentPresetName.set ("Preset 10");
     browser->refreshFromProcessor();
 
@@ -554,7 +573,6 @@ TEST_F (PresetComponentTest, ASaveThatCannotBeWrittenIsReportedAndChangesNothing
         browser->refreshFromProcessor();
         runMessageLoop();
         const int generation = processor->presetListGeneration.load();
-        processor->presetListChanged.store (false);
 
         browser->saveChosenFile (c.chosen);
         browser->refreshFromProcessor();
@@ -573,7 +591,6 @@ TEST_F (PresetComponentTest, ASaveThatCannotBeWrittenIsReportedAndChangesNothing
         EXPECT_EQ (browser->presetBox->getText(), "Before");
         EXPECT_EQ (processor->presetManager.presetNames.get(), juce::StringArray ("Alpha"));
         EXPECT_EQ (processor->presetListGeneration.load(), generation);
-        EXPECT_FALSE (processor->presetListChanged.load());
         EXPECT_FALSE (processor->presetIndexPending.load());
 
         // Nothing written, not even the writer's temporary file.
@@ -601,4 +618,139 @@ TEST_F (PresetComponentTest, ANameThatCanBeWrittenStillSaves)
         EXPECT_TRUE (home.presetFolder().getChildFile (name + ".tqz").existsAsFile());
         EXPECT_TRUE (processor->presetManager.presetNames.get().contains (name));
     }
+}
+
+TEST_F (PresetComponentTest, EditorPicksLoadAtOnceWithoutTheHostProcessing)
+{
+    // A stopped or bypassed host runs no block: a pick that waited for one never loaded.
+    create ({ "Alpha", "Beta", "Gamma" });
+    for (const auto& [name, feedback] : { std::pair { "Alpha", 0.125f }, { "Beta", 0.25f }, { "Gamma", 0.375f } })
+        home.presetFolder().getChildFile (juce::String (name) + ".tqz")
+            .replaceWithText ("<ZENTOVA_PRESET PresetName=\"" + juce::String (name) + "\" Feedback=\"" + juce::String (feedback) + "\"/>");
+    const auto outside = home.folder().getChildFile ("Outside.tqz");
+    outside.replaceWithText ("<ZENTOVA_PRESET PresetName=\"Outside\" Feedback=\"0.5\"/>");
+    const auto listed = [this] (const char* name) { return home.presetFolder().getChildFile (juce::String (name) + ".tqz"); };
+
+    browser->refreshFromProcessor();
+    ASSERT_EQ (processor->presetManager.presetNames.get(), juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+
+    struct Step
+    {
+        const char* action;
+        std::function<void()> act;
+        const char* name;
+        float feedback;
+        int index;   // the position the step buttons go on from
+    };
+
+    const Step steps[] = {
+        { "box: Beta",        [&] { browser->presetBox->setSelectedItemIndex (1, juce::sendNotificationSync); }, "Beta",    0.25f,  1 },
+        { ">",                [&] { click (*browser->nextButton); },                                             "Gamma",   0.375f, 2 },
+        { "> wraps",          [&] { click (*browser->nextButton); },                                             "Alpha",   0.125f, 0 },
+        { "<",                [&] { click (*browser->previousButton); },                                         "Gamma",   0.375f, 2 },
+        { "LOAD listed Beta", [&] { browser->loadChosenFile (listed ("Beta")); },                                "Beta",    0.25f,  1 },
+        { "> after LOAD",     [&] { click (*browser->nextButton); },                                             "Gamma",   0.375f, 2 },
+        { "drop listed Alpha",[&] { browser->filesDropped ({ listed ("Alpha").getFullPathName() }, 0, 0); },     "Alpha",   0.125f, 0 },
+        { "> after drop",     [&] { click (*browser->nextButton); },                                             "Beta",    0.25f,  1 },
+        { "drop unlisted",    [&] { browser->filesDropped ({ outside.getFullPathName() }, 0, 0); },              "Outside", 0.5f,   -1 },
+        { "> from unlisted",  [&] { click (*browser->nextButton); },                                             "Alpha",   0.125f, 0 },
+        { "LOAD unlisted",    [&] { browser->loadChosenFile (outside); },                                        "Outside", 0.5f,   -1 },
+        { "< from unlisted",  [&] { click (*browser->previousButton); },                                         "Gamma",   0.375f, 2 },
+        { "SAVE as Beta 2",   [&] { browser->saveChosenFile (home.presetFolder().getChildFile ("Beta 2")); },    "Beta 2",  0.375f, 2 },
+        { "> after SAVE",     [&] { click (*browser->nextButton); },                                             "Gamma",   0.375f, 3 },
+        { "a rescan",         [&] { listed ("Aardvark").replaceWithText ("<ZENTOVA_PRESET PresetName=\"Aardvark\" Feedback=\"0.625\"/>");
+                                    browser->saveChosenFile ({}); },                                             "Gamma",   0.375f, 4 },
+        { "> after a rescan", [&] { click (*browser->nextButton); },                                             "Aardvark", 0.625f, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.action);
+        step.act();
+
+        // No block and no refresh.
+        EXPECT_EQ (processor->currentPresetName.get(), step.name);
+        EXPECT_EQ (processor->getParameter (ZentovaAudioProcessor::feedbackIndex), step.feedback);
+        EXPECT_EQ (processor->currentPresetIndex.load(), step.index);
+        EXPECT_FALSE (processor->presetFilePending.load());
+
+        browser->refreshFromProcessor();
+        runMessageLoop();
+        EXPECT_EQ (browser->presetBox->getText(), step.name);
+    }
+}
+
+TEST_F (PresetComponentTest, PicksOfPresetsThatAreNotPlainFilesAreRefusedAtOnce)
+{
+    // Listed presets swapped, after the scan, for a named pipe, a link to /dev/zero
+    // and a dangling link, then picked in the box and stepped to. A pick loads on
+    // the message thread at once: the pipe would block the editor for good, and
+    // /dev/zero be read until memory ran out. In a child process, so that such a
+    // fault fails the test instead of hanging it.
+    struct Preset { const char* name; const char* refusal; };   // refusal: none for a good one
+    const Preset presets[] = { { "Aaa", "is not a file" }, { "Good", nullptr }, { "Gone", "does not exist" },
+                               { "Later", nullptr }, { "Zero", "is not a file" } };
+
+    create ({ "Aaa", "Good", "Gone", "Later", "Zero" });
+    const auto folder = home.presetFolder();
+
+    for (const auto& preset : presets)
+        folder.getChildFile (juce::String (preset.name) + ".tqz")
+            .replaceWithText ("<ZENTOVA_PRESET PresetName=\"" + juce::String (preset.name) + "\" Feedback=\"0.5\"/>");
+
+    const auto text = corvanteelTest::resultInChildProcess ([&]
+    {
+        corvanteelTest::swapPresetsForWhatIsNoFile (folder);
+
+        std::vector<juce::MessageBoxOptions> shown;
+        browser->showMessageBox = [&shown] (const juce::MessageBoxOptions& options) { shown.push_back (options); };
+        browser->refreshFromProcessor();
+        const auto names = processor->presetManager.presetNames.get();
+        juce::String faults;
+
+        const auto check = [&] (const Preset& preset, const char* how)
+        {
+            const bool applied = processor->getParameter (ZentovaAudioProcessor::feedbackIndex) == 0.5f
+                              && processor->currentPresetName.get() == preset.name;
+            const bool good = preset.refusal == nullptr;
+            const bool told = ! good && shown.size() == 1 && shown[0].getMessage().contains (preset.refusal);
+
+            if (applied != good || (good ? ! shown.empty() : ! told)
+                || browser->presetBox->getText() != processor->currentPresetName.get())
+                faults << preset.name << " " << how << (good ? " did not load" : " was not refused as it should be")
+                       << (shown.empty() ? juce::String ("; ") : " (" + shown[0].getMessage() + "); ");
+
+            corvanteelTest::setParameter (*processor, ZentovaAudioProcessor::feedbackIndex, 0.125f);
+            processor->currentPresetName.set ("Before");
+            shown.clear();
+        };
+
+        // Picked in the box, each in turn.
+        for (const auto& preset : presets)
+        {
+            browser->presetBox->setSelectedItemIndex (names.indexOf (preset.name), juce::sendNotificationSync);
+            check (preset, "picked");
+        }
+
+        // Stepped to, once round the list from Good: past each refused one to the next.
+        const auto presetNamed = [&presets] (const juce::String& name)
+        {
+            return *std::find_if (std::begin (presets), std::end (presets), [&name] (const Preset& p) { return name == p.name; });
+        };
+
+        int position = names.indexOf ("Good");
+        browser->presetBox->setSelectedItemIndex (position, juce::sendNotificationSync);
+        check (presetNamed ("Good"), "picked");
+
+        for (int step = 0; step < names.size(); ++step)
+        {
+            position = (position + 1) % names.size();
+            browser->buttonClicked (browser->nextButton.get());
+            check (presetNamed (names[position]), "stepped to");
+        }
+
+        return faults.isEmpty() ? std::string ("ok") : faults.toStdString();
+    });
+
+    EXPECT_EQ (text, "ok");
 }

@@ -198,7 +198,7 @@ TEST_F (RefreshTest, WhileAnEditorIsOpenItsRefreshAloneLoadsThePresetOnce)
     // Once the last editor has closed, the processor loads again on its own.
     editor.reset();
     corvanteelTest::setParameter (*processor, P::feedbackIndex, 0.1f);
-    processor->presetIndexPending = true;
+    processor->requestPresetIndex (0);
     processOneBlock();
     runMessageLoop (severalRefreshesMs);
     EXPECT_EQ (processor->getParameter (P::feedbackIndex), 0.25f);
@@ -216,8 +216,9 @@ TEST_F (RefreshTest, SaveDialogsKeepTheEditsAndNotifyTheHostOfNothing)
 
     const auto indexOf = [this] (const char* name) { return processor->presetManager.presetNames.get().indexOf (name); };
 
-    // Choosing B: requested, turned into a file by the next block, applied by the refresh.
+    // Choosing B: loaded at once.
     presets().presetBox->setSelectedItemIndex (indexOf ("B"), juce::sendNotificationSync);
+    EXPECT_EQ (processor->currentPresetName.get(), "B");
     processOneBlock();
     runMessageLoop (severalRefreshesMs);
     EXPECT_EQ (processor->currentPresetName.get(), "B");
@@ -288,8 +289,10 @@ TEST_F (RefreshTest, APickWinsOverATickBetweenItAndItsChangeNotice)
     panel().updateFromPlugin();
     corvanteelTest::dispatchPendingMessages();
 
-    EXPECT_TRUE (processor->presetIndexPending.load());
+    // Loaded at once when the notice arrives.
+    EXPECT_FALSE (processor->presetIndexPending.load());
     EXPECT_EQ (processor->currentPresetIndex.load(), c);
+    EXPECT_EQ (processor->getParameter (P::feedbackIndex), 0.75f);
     EXPECT_EQ (presetBox.getText(), "C");
 
     processOneBlock();

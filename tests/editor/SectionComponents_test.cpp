@@ -30,15 +30,9 @@ namespace
         virtual const corvanteelTest::RecordingListener& host() const = 0;
     };
 
-    // The panel hands the processor to OUT's oscilloscope as well.
-    void connectScope (juce::Component&, ZentovaAudioProcessor&) {}
-    void connectScope (OutComponent& out, ZentovaAudioProcessor& processor) { out.oscillComp->ownerProcessor = &processor; }
-
     template <typename Section>
     struct FixtureOf : SectionUnderTest
     {
-        FixtureOf() { connectScope (fixture.section, fixture.processor); }
-
         juce::Component& section() override                                  { return fixture.section; }
         bool waitsForFirstUpdate() const override                              { return fixture.section.firstUpdate; }
         ZentovaAudioProcessor& processor() override                           { return fixture.processor; }

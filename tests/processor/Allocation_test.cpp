@@ -174,9 +174,9 @@ TEST (RealTime, ServingPresetRequestsDoesNotAllocate)
 
     for (int block = 0; block < 300; ++block)
     {
-        // In turn: a program change (one beyond the list too), the preset box's
-        // request, and either of them over a file request still waiting, over the
-        // chosen file of a LOAD, and after a rescan.
+        // In turn: a program change (one beyond the list too), an index request
+        // made outside a block, and either of them over a file request still
+        // waiting, after a file loaded by the editor, and after a rescan.
         juce::MidiBuffer midi;
         if (block % 3 == 0)
             midi.addEvent (juce::MidiMessage::programChange (1, (block / 3) % 5), 7);

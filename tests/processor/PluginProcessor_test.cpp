@@ -35,7 +35,7 @@ TEST (PluginProcessor, NewInstanceStartsClean)
     EXPECT_EQ (processor.lastTouchedParameterName.get(), "v 1.1");
     EXPECT_TRUE (processor.lastTouchedParameterText.get().isEmpty());
     EXPECT_EQ (processor.currentPresetIndex.load(), -1);
-    EXPECT_TRUE (processor.presetListChanged.load());
+    EXPECT_EQ (processor.presetListGeneration.load(), 0);
 
     for (auto* flag : { &processor.presetFilePending, &processor.midiLearnActive, &processor.midiUnlearnActive,
                         &processor.clearMidiRequested, &processor.presetIndexPending, &processor.panicRequested })

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <thread>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -67,8 +68,6 @@ TEST (PresetFolder, ListsPresetFilesOnly)
     names.sort (false);
 
     EXPECT_EQ (names, juce::StringArray ({ ".tqz", "Bass", "Lead Line", "two.dots" }));
-    EXPECT_EQ (p.presetMenuNames.get(), p.presetManager.presetNames.get());
-    EXPECT_TRUE (p.presetListChanged.load());
 }
 
 TEST (PresetFolder, NamesEndingInABrokenCharacterAreSkippedAtEveryScan)
@@ -196,7 +195,6 @@ TEST (PresetFolder, IsListedInTheFindersOrderWhateverTheFileSystemsOrder)
             p.rescanPresets();
 
         EXPECT_EQ (p.presetManager.presetNames.get(), expectedNames) << "scan " << scan;
-        EXPECT_EQ (p.presetMenuNames.get(), expectedNames) << "scan " << scan;
 
         const auto paths = p.presetManager.presetPaths.get();
         ASSERT_EQ (paths.size(), expectedNames.size());
@@ -304,31 +302,42 @@ TEST (PresetRequests, EmptyListRequestsNothing)
     EXPECT_FALSE (p.presetFilePending.load());
 }
 
-TEST (PresetRequests, LastFileRequestWins)
-{
-    P p;
-    p.loadPresetFromFile ("/tmp/one.tqz");
-    p.loadPresetFromFile ("/tmp/two.tqz");
-    EXPECT_TRUE (p.presetFilePending.load());
-    EXPECT_EQ (p.pendingPresetPath.get(), "/tmp/two.tqz");
-}
-
-TEST (PresetRequests, TheLaterOfAFileAndAnIndexRequestWins)
+TEST (PresetRequests, TheLaterOfAFileAndAProgramChangeWins)
 {
     corvanteelTest::TemporaryHome home;
     home.presetFolder().createDirectory();
-    home.presetFolder().getChildFile ("Listed.tqz").replaceWithText ("x");
-    const auto chosen = home.folder().getChildFile ("Chosen.tqz").getFullPathName();
-    const auto listed = home.presetFolder().getChildFile ("Listed.tqz").getFullPathName();
+    writePreset (home.presetFolder().getChildFile ("Listed.tqz"), "Listed", 0.25f);
+    const auto chosen = home.folder().getChildFile ("Chosen.tqz");
+    writePreset (chosen, "Chosen", 0.5f);
 
     P p;
-    p.loadPresetFromFile (chosen);
-    requestIndex (p, 0);
-    EXPECT_EQ (p.pendingPresetFilePath(), listed);
 
-    p.loadPresetFromFile (chosen);
-    EXPECT_EQ (p.pendingPresetFilePath(), chosen);
-    EXPECT_TRUE (p.presetFilePending.load());
+    // The file loads at once; the program change after it is served later, and wins.
+    EXPECT_TRUE (p.loadPresetFromFile (chosen.getFullPathName()).applied);
+    requestIndex (p, 0);
+    EXPECT_TRUE (p.loadPendingPresetFile().applied);
+    EXPECT_EQ (p.currentPresetName.get(), "Listed");
+
+    // A program change still waiting is dropped by a file loaded after it: the
+    // waiting one would otherwise be loaded over it.
+    requestIndex (p, 0);
+    ASSERT_TRUE (p.presetFilePending.load());
+    EXPECT_TRUE (p.loadPresetFromFile (chosen.getFullPathName()).applied);
+    EXPECT_FALSE (p.presetFilePending.load());
+    EXPECT_FALSE (p.loadPendingPresetFile().attempted);
+    EXPECT_EQ (p.currentPresetName.get(), "Chosen");
+    EXPECT_EQ (p.getParameter (P::feedbackIndex), 0.5f);
+
+    // The same for one noted but not yet served by a block, and for a listed pick.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+    corvanteelTest::processWithMidi (p, midi, 8);
+    ASSERT_TRUE (p.presetIndexPending.load());
+    EXPECT_TRUE (p.loadPresetAtIndex (0).applied);
+    corvanteelTest::setParameter (p, P::feedbackIndex, 0.125f);
+    corvanteelTest::processSilence (p, 8, 8);
+    EXPECT_FALSE (p.loadPendingPresetFile().attempted);
+    EXPECT_EQ (p.getParameter (P::feedbackIndex), 0.125f);
 }
 
 TEST (PresetRequests, WithoutAnEditorAProgramChangeIsAppliedWithinAFewTicks)
@@ -369,8 +378,8 @@ TEST (PresetRequests, WithoutAnEditorAProgramChangeIsAppliedWithinAFewTicks)
         EXPECT_EQ (host.countValueChanges(), (int) P::numParameters) << expected.name;
     }
 
-    // The preset box's way, an index request from the message thread, the same.
-    p.requestPresetIndex (5);   // beyond the list: the last preset
+    // An index beyond the list: the last preset.
+    p.requestPresetIndex (5);
     corvanteelTest::processSilence (p, 64, 64);
     corvanteelTest::runMessageLoop (200);
     EXPECT_EQ (p.currentPresetName.get(), names[2]);
@@ -397,7 +406,7 @@ TEST (PresetFolder, ListsOnlyRegularFilesAndLinksToThem)
     P p;
     EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ({ "Good", "Linked" }));
     p.rescanPresets();
-    EXPECT_EQ (p.presetMenuNames.get(), juce::StringArray ({ "Good", "Linked" }));
+    EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ({ "Good", "Linked" }));
 }
 
 TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
@@ -412,30 +421,25 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
 
     struct Preset { const char* name; bool good; };
     const Preset presets[] = { { "Aaa", false }, { "Good", true }, { "Gone", false }, { "Later", true }, { "Zero", false } };
-    for (const auto& preset : presets)
-        writePreset (folder.getChildFile (juce::String (preset.name) + ".tqz"), preset.name, 0.5f);
+    const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
 
-    int report[2];
-    ASSERT_EQ (::pipe (report), 0);
-    const auto pid = ::fork();
-    ASSERT_GE (pid, 0);
-
-    if (pid == 0)
+    const auto writePresets = [&]
     {
-        ::close (report[0]);
+        for (const auto& preset : presets)
+        {
+            ::unlink (path (preset.name).c_str());
+            writePreset (folder.getChildFile (juce::String (preset.name) + ".tqz"), preset.name, 0.5f);
+        }
+    };
+
+    writePresets();
+
+    const auto text = corvanteelTest::resultInChildProcess ([&]
+    {
         juce::String faults;
         {
             P p;
-            const auto path = [&folder] (const char* name) { return folder.getChildFile (juce::String (name) + ".tqz").getFullPathName().toStdString(); };
-            ::unlink (path ("Aaa").c_str());
-            ::mkfifo (path ("Aaa").c_str(), 0600);
-            ::unlink (path ("Zero").c_str());
-            ::symlink ("/dev/zero", path ("Zero").c_str());
-            ::unlink (path ("Gone").c_str());
-            ::symlink (path ("nothing").c_str(), path ("Gone").c_str());
-
-            rusage before {};
-            ::getrusage (RUSAGE_SELF, &before);
+            corvanteelTest::swapPresetsForWhatIsNoFile (folder);
             const auto names = p.presetManager.presetNames.get();
 
             for (const auto& preset : presets)
@@ -449,49 +453,70 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
                 if (! load.attempted || load.applied != preset.good || applied != preset.good)
                     faults << preset.name << (preset.good ? " did not load; " : " was taken as loaded; ");
             }
-
-            rusage after {};
-            ::getrusage (RUSAGE_SELF, &after);
-            if (after.ru_maxrss - before.ru_maxrss > 64 * 1024)
-                faults << "memory grew by " << (int) ((after.ru_maxrss - before.ru_maxrss) / 1024) << " MB; ";
         }
 
-        const auto text = faults.isEmpty() ? std::string ("ok") : faults.toStdString();
-        [[maybe_unused]] const auto written = ::write (report[1], text.data(), text.size());
-        ::_exit (0);
-    }
+        return faults.isEmpty() ? std::string ("ok") : faults.toStdString();
+    });
 
-    ::close (report[1]);
-    std::string text;
-    pollfd readable { report[0], POLLIN, 0 };
-    char chunk[512];
+    // Only once loads are known not to block: one that blocked here would hang
+    // the test program rather than fail it.
+    ASSERT_EQ (text, "ok");
 
-    while (::poll (&readable, 1, 20000) > 0)
+    // Hosts destroy processors on threads of their own. Here one goes while a
+    // program change to such a preset waits, or while the processor's own loader
+    // is loading it on the message thread: the destruction waits for a load under
+    // way, and neither side may block. The delays spread the destruction over
+    // the loader's polls.
+    for (const auto* name : { "Aaa", "Zero", "Gone" })
     {
-        const auto n = ::read (report[0], chunk, sizeof (chunk));
-        if (n <= 0)
-            break;
-        text.append (chunk, (size_t) n);
+        for (int delayMs : { 0, 10, 30, 50, 70 })
+        {
+            SCOPED_TRACE (juce::String (name) + " after " + juce::String (delayMs) + " ms");
+            writePresets();
+            auto p = std::make_unique<P>();
+            corvanteelTest::swapPresetsForWhatIsNoFile (folder);
+
+            requestIndex (*p, p->presetManager.presetNames.get().indexOf (name));
+            ASSERT_TRUE (p->presetFilePending.load());
+
+            std::atomic<bool> destroyed { false };
+            std::thread host ([&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+                p.reset();
+                destroyed = true;
+            });
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while (! destroyed && juce::Time::getMillisecondCounter() < deadline)
+                corvanteelTest::runMessageLoop (1);
+
+            if (! destroyed)
+            {
+                ADD_FAILURE() << "the destruction did not end within 10 s";
+                host.detach();
+                return;
+            }
+
+            host.join();
+            corvanteelTest::runMessageLoop (5);   // the loader is deleted on the message thread
+        }
     }
-
-    ::close (report[0]);
-    ::kill (pid, SIGKILL);
-    ::waitpid (pid, nullptr, 0);
-
-    EXPECT_EQ (text, "ok") << (text.empty() ? "the loads did not end within 20 s (blocked, or out of memory)" : "");
 }
 
-TEST (PresetRequests, RescanKeepsBothListsAlike)
+TEST (PresetRequests, EveryRescanIsCountedForTheEditors)
 {
     corvanteelTest::TemporaryHome home;
     P p;
-    p.presetListChanged = false;
+    EXPECT_EQ (p.presetListGeneration.load(), 0);
     home.presetFolder().getChildFile ("New.tqz").replaceWithText ("x");
 
     p.rescanPresets();
     EXPECT_EQ (p.presetManager.presetNames.get(), juce::StringArray ("New"));
-    EXPECT_EQ (p.presetMenuNames.get(), juce::StringArray ("New"));
-    EXPECT_TRUE (p.presetListChanged.load());
+    EXPECT_EQ (p.presetListGeneration.load(), 1);
+
+    p.rescanPresets();
+    EXPECT_EQ (p.presetListGeneration.load(), 2);
 }
 
 //==============================================================================

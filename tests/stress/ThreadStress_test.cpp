@@ -120,12 +120,14 @@ TEST (ThreadStress, RenderHostAndEditorThreadsTogether)
             case 0:  processor.setMidiLearn (! processor.midiLearnActive.load()); break;
             case 1:  processor.setMidiUnlearn (! processor.midiUnlearnActive.load()); break;
             case 2:  processor.requestClearMidi(); break;
-            case 3:  processor.panicRequested = true; break;
+            case 3:  processor.requestPanic(); break;
             case 4:  processor.setParameterNotifyingHost (P::randomizeIndex, 1.0f); break;
             case 5:  PresetFile::write (home.presetFolder().getChildFile ("Saved.tqz"), "Saved", processor);
                      processor.rescanPresets();
                      break;
-            case 6:  processor.loadPresetFromFile (home.presetFolder().getChildFile ("One.tqz").getFullPathName()); break;
+            case 6:  processor.loadPresetFromFile (home.presetFolder().getChildFile ("One.tqz").getFullPathName());
+                     processor.loadPresetAtIndex (random.nextInt (3));
+                     break;
             default:
             {
                 juce::MemoryBlock state;
