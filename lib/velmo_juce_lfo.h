@@ -108,7 +108,6 @@ public:
         if (! std::isfinite (hz))
             return;
 
-        frequency = hz;
         increment = static_cast<float> (tableSize) / static_cast<float> (sampleRate) * hz;
     }
 
@@ -120,7 +119,6 @@ public:
 
     double sampleRate = 44100.0;
     std::int32_t tableSize = 1024;
-    float frequency = 1.0f;
     std::int32_t shape = sine;
     float phase = 0.0f;
     float increment = 0.0f;

@@ -80,7 +80,6 @@ void Stutter::setRepeats (int count) noexcept
 
     // Widened so a long loop times many repeats cannot overflow.
     holdLength = static_cast<float> (static_cast<std::int64_t> (loopLength) * count);
-    requestedHoldLength = holdLength;
 }
 
 void Stutter::setSpeed (float newSpeed) noexcept
@@ -89,7 +88,6 @@ void Stutter::setSpeed (float newSpeed) noexcept
         return;
 
     speed = newSpeed;
-    requestedSpeed = newSpeed;
 }
 
 void Stutter::clearBuffer() noexcept

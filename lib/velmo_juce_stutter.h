@@ -24,7 +24,7 @@ public:
     {
         float* data;
         std::int32_t capacity, recordLength, counter, writePosition;
-        float holdLength, speed, readPosition, fraction, nextSample;
+        float holdLength, speed, readPosition;
         bool playing;
 
         /** One sample in, one sample out. */
@@ -71,8 +71,8 @@ public:
 
             // readAt is non-negative here, so truncation is the floor
             const std::int32_t i = static_cast<std::int32_t> (readAt);
-            fraction = readAt - static_cast<float> (i);
-            nextSample = (i == capacity - 1) ? data[0] : data[i + 1];
+            const float fraction = readAt - static_cast<float> (i);
+            const float nextSample = (i == capacity - 1) ? data[0] : data[i + 1];
 
             readPosition = r + speed;
 
@@ -83,17 +83,15 @@ public:
     forcedinline Running running() const noexcept
     {
         return { buffer.get(), capacity, recordLength, counter, writePosition,
-                 holdLength, speed, readPosition, fraction, nextSample, playing };
+                 holdLength, speed, readPosition, playing };
     }
 
-    /** Takes back what a Running changed: the heads, the cycle and the last read. */
+    /** Takes back what a Running changed: the heads and the cycle. */
     forcedinline void resume (const Running& r) noexcept
     {
         counter = r.counter;
         writePosition = r.writePosition;
         readPosition = r.readPosition;
-        fraction = r.fraction;
-        nextSample = r.nextSample;
         playing = r.playing;
     }
 
@@ -133,16 +131,12 @@ public:
     std::int32_t capacity = 4410;
     std::int32_t loopLength = 1;
     std::int32_t recordLength = 1;
-    float requestedHoldLength = 44100.0f;
     float holdLength = 44100.0f;
     std::int32_t counter = 0;
     bool playing = false;
-    float requestedSpeed = 1.0f;
     float speed = 1.0f;
     std::int32_t writePosition = 0;
     float readPosition = 0.0f;
-    float fraction = 0.0f;
-    float nextSample = 0.0f;
 
 private:
     /** position wrapped into [0, loopSamples); anything that is not a number gives 0 */

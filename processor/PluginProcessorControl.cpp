@@ -164,7 +164,7 @@ void ZentovaAudioProcessor::applyClearRequest()
 
 void ZentovaAudioProcessor::applyRandomize()
 {
-    randomizeActive = truncated (pluginParameters.getUnchecked (randomizeIndex)->realValue.load()) != 0;
+    const bool randomizeActive = truncated (pluginParameters.getUnchecked (randomizeIndex)->realValue.load()) != 0;
 
     if (! randomizeActive)
         return;
@@ -190,7 +190,6 @@ void ZentovaAudioProcessor::applyRandomize()
     }
 
     setParameterNotifyingHost (randomizeIndex, 0.0f);
-    randomizeActive = false;
 }
 
 void ZentovaAudioProcessor::applyPanicRequest()

@@ -171,16 +171,14 @@ TEST (Stutter, RepeatsSetTheHoldLength)
         unit.setLoopLength (250);
         unit.setRepeats (c.repeats);
         EXPECT_EQ (unit.holdLength, c.expectedHold) << c.repeats;
-        EXPECT_EQ (unit.requestedHoldLength, c.expectedHold) << c.repeats;
     }
 }
 
-TEST (Stutter, SpeedIsStoredInBothFields)
+TEST (Stutter, SpeedIsStoredUnlessNotFinite)
 {
     Stutter unit;
     unit.setSpeed (-2.5f);
     EXPECT_EQ (unit.speed, -2.5f);
-    EXPECT_EQ (unit.requestedSpeed, -2.5f);
 
     unit.setSpeed (std::nanf (""));
     EXPECT_EQ (unit.speed, -2.5f);
