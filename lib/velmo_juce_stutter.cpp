@@ -14,17 +14,7 @@ Stutter::Stutter()
 
 float Stutter::foldIntoLoop (float position, std::int32_t loopSamples) noexcept
 {
-    const auto span = static_cast<float> (std::max (loopSamples, std::int32_t { 1 }));
-    float folded = std::fmod (position, span);
-
-    if (folded < 0.0f)
-        folded += span;
-
-    // NaN from a non-finite head, or a tiny negative rounded up onto span
-    if (! (folded >= 0.0f && folded < span))
-        folded = 0.0f;
-
-    return folded;
+    return foldIntoRange (position, static_cast<float> (std::max (loopSamples, std::int32_t { 1 })));
 }
 
 void Stutter::replaceBuffer (std::int32_t samples)

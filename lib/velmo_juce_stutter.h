@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmo_juce_fold.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -139,7 +141,7 @@ public:
     float readPosition = 0.0f;
 
 private:
-    /** position wrapped into [0, loopSamples); anything that is not a number gives 0 */
+    /** position wrapped into a loop of loopSamples (at least one), by foldIntoRange */
     static float foldIntoLoop (float position, std::int32_t loopSamples) noexcept;
 
     void replaceBuffer (std::int32_t samples);
