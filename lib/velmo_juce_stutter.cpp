@@ -60,7 +60,6 @@ void Stutter::setLoopLength (int samples) noexcept
         samples = 1;
 
     loopLength = samples;
-    recordLength = samples;
 }
 
 void Stutter::setRepeats (int count) noexcept

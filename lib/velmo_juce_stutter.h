@@ -25,7 +25,7 @@ public:
     struct Running
     {
         float* data;
-        std::int32_t capacity, recordLength, counter, writePosition;
+        std::int32_t capacity, loopLength, counter, writePosition;
         float holdLength, speed, readPosition;
         bool playing;
 
@@ -38,7 +38,7 @@ public:
                 ++writePosition;
 
                 // The capacity test only matters after the buffer shrank below the loop.
-                if (writePosition >= recordLength || writePosition >= capacity)
+                if (writePosition >= loopLength || writePosition >= capacity)
                 {
                     writePosition = 0;
                     playing = true;
@@ -53,7 +53,7 @@ public:
             }
 
             // One wrap per sample: a head left outside a shortened loop walks back in.
-            const float loopEnd = static_cast<float> (recordLength);
+            const float loopEnd = static_cast<float> (loopLength);
             float r = readPosition;
 
             if (r < 0.0f)
@@ -63,13 +63,13 @@ public:
 
             // A head outside a loop no longer than one step of it would drift away for good.
             if (! (r >= 0.0f && r < loopEnd) && std::abs (speed) >= loopEnd)
-                r = foldIntoLoop (r, recordLength);
+                r = foldIntoLoop (r, loopLength);
 
             // The read itself never leaves the buffer (negative heads, a loop longer than a
             // shrunk buffer, or a head rounded up onto the end of a whole-buffer loop).
             float readAt = r;
             if (! (r >= 0.0f && r < static_cast<float> (capacity)))
-                readAt = foldIntoLoop (r, recordLength < capacity ? recordLength : capacity);
+                readAt = foldIntoLoop (r, loopLength < capacity ? loopLength : capacity);
 
             // readAt is non-negative here, so truncation is the floor
             const std::int32_t i = static_cast<std::int32_t> (readAt);
@@ -84,7 +84,7 @@ public:
 
     forcedinline Running running() const noexcept
     {
-        return { buffer.get(), capacity, recordLength, counter, writePosition,
+        return { buffer.get(), capacity, loopLength, counter, writePosition,
                  holdLength, speed, readPosition, playing };
     }
 
@@ -131,8 +131,7 @@ public:
     std::unique_ptr<float[]> buffer;
     double sampleRate = 44100.0;
     std::int32_t capacity = 4410;
-    std::int32_t loopLength = 1;
-    std::int32_t recordLength = 1;
+    std::int32_t loopLength = 1;   // the samples recorded and looped; the hold is a whole number of loops
     float holdLength = 44100.0f;
     std::int32_t counter = 0;
     bool playing = false;

@@ -35,7 +35,7 @@ TEST (Stutter, ConstructedUnitRecordsAndIsSafeToRun)
 {
     Stutter unit;
     EXPECT_EQ (unit.capacity, 4410);
-    EXPECT_EQ (unit.recordLength, 1);
+    EXPECT_EQ (unit.loopLength, 1);
     EXPECT_EQ (unit.holdLength, 44100.0f);
     EXPECT_FALSE (unit.playing);
 
@@ -155,7 +155,6 @@ TEST (Stutter, LoopLengthIsClampedToTheBuffer)
         unit.setCapacity (100);
         unit.setLoopLength (c.request);
         EXPECT_EQ (unit.loopLength, c.expected) << c.request;
-        EXPECT_EQ (unit.recordLength, c.expected) << c.request;
     }
 }
 
@@ -204,7 +203,7 @@ TEST (Stutter, CapacityChangeReplacesTheBufferOnlyWhenItDiffers)
     EXPECT_EQ (unit.writePosition, 0);
     EXPECT_EQ (unit.counter, 0);
     EXPECT_EQ (unit.readPosition, 0.0f);
-    EXPECT_EQ (unit.recordLength, 8) << "loop settings survive";
+    EXPECT_EQ (unit.loopLength, 8) << "loop settings survive";
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (unit.buffer[static_cast<std::size_t> (i)], 0.0f);
 }
@@ -239,7 +238,7 @@ TEST (Stutter, ClearSilencesAndRewinds)
     EXPECT_EQ (unit.writePosition, 0);
     EXPECT_EQ (unit.readPosition, 0.0f);
     EXPECT_EQ (unit.playing, wasPlaying);
-    EXPECT_EQ (unit.recordLength, 8);
+    EXPECT_EQ (unit.loopLength, 8);
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (unit.buffer[static_cast<std::size_t> (i)], 0.0f);
 }
