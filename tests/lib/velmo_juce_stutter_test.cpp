@@ -155,6 +155,10 @@ TEST (Stutter, LoopLengthIsClampedToTheBuffer)
         unit.setCapacity (100);
         unit.setLoopLength (c.request);
         EXPECT_EQ (unit.loopLength, c.expected) << c.request;
+
+        // The hold is counted in loops of the clamped length.
+        unit.setRepeats (3);
+        EXPECT_EQ (unit.holdLength, 3.0f * (float) c.expected) << c.request;
     }
 }
 
