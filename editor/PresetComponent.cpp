@@ -28,13 +28,6 @@ const sectionControls::ToggleRow<S> steppingButtons[] {
 };
 
 const juce::Rectangle<int> presetBoxBounds { 20, 35, 210, 20 };
-
-// The extension as the drop compares it: the part from the last dot of the file name.
-juce::String extensionOf (const juce::String& path)
-{
-    const auto dot = path.lastIndexOfChar ('.');
-    return dot > path.lastIndexOfChar (juce::File::getSeparatorChar()) ? path.substring (dot) : juce::String();
-}
 } // namespace
 
 PresetComponent::PresetComponent (ZentovaAudioProcessor& processor)
@@ -129,7 +122,10 @@ void PresetComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     const auto path = files[0];
 
-    if (extensionOf (path) == ".tqz")
+    // Exactly the preset extension, letter case and all.
+    const auto fileName = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    if (velmoLib::PresetManager::hasExtension (fileName, ownerProcessor->presetManager.presetExtension,
+                                               velmoLib::PresetManager::LetterCase::matched))
         loadFile (juce::File (path).getFullPathName());
 }
 
@@ -144,7 +140,7 @@ void PresetComponent::launchLoadDialog()
 {
     fileChooser = std::make_unique<juce::FileChooser> (juce::translate ("Load Preset"),
                                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                       "*.tqz");
+                                                       ownerProcessor->presetManager.filePattern());
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser) { loadChosenFile (chooser.getResult()); });
@@ -152,7 +148,8 @@ void PresetComponent::launchLoadDialog()
 
 void PresetComponent::launchSaveDialog()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (juce::translate ("Save Preset"), proposedSaveFile(), "*.tqz");
+    fileChooser = std::make_unique<juce::FileChooser> (juce::translate ("Save Preset"), proposedSaveFile(),
+                                                       ownerProcessor->presetManager.filePattern());
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                   | juce::FileBrowserComponent::canSelectFiles
@@ -202,7 +199,7 @@ bool PresetComponent::saveChosenFile (const juce::File& chosen)
 {
     if (chosen != juce::File())
     {
-        const auto name = PresetFile::presetNameFor (chosen);
+        const auto name = velmoLib::PresetManager::presetNameOf (chosen);
         const auto target = PresetFile::targetFileFor (chosen, ownerProcessor->presetManager.presetExtension);
         const auto givenName = givenNameFor (chosen);
 
@@ -236,11 +233,9 @@ juce::String PresetComponent::givenNameFor (const juce::File& chosen) const
     const juce::File folder (ownerProcessor->presetManager.presetFolderPath);
 
     if (! chosen.isAChildOf (folder))
-        return PresetFile::presetNameFor (chosen);
+        return velmoLib::PresetManager::presetNameOf (chosen);
 
-    const auto path = chosen.getRelativePathFrom (folder);
-    const auto dot = path.lastIndexOfChar ('.');
-    return dot > path.lastIndexOfChar ('/') + 1 ? path.substring (0, dot) : path;
+    return velmoLib::PresetManager::presetNameOf (chosen.getRelativePathFrom (folder));
 }
 
 void PresetComponent::reportNotSaved (const juce::String& name, const juce::String& reason)

@@ -42,19 +42,6 @@ Lfo::Lfo()
     }
 }
 
-float Lfo::foldPhase (float position, float size) noexcept
-{
-    float folded = std::fmod (position, size);
-
-    if (folded < 0.0f)
-        folded += size;
-
-    if (! (folded >= 0.0f && folded < size))
-        folded = 0.0f;
-
-    return folded;
-}
-
 void Lfo::setSampleRate (double rate) noexcept
 {
     // A rate of 0 or less would turn the next increment into infinity.

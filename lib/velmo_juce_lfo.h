@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmo_juce_fold.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -49,7 +51,7 @@ public:
 
             // Only a negative or too fast increment gets here: keep reads inside the tables.
             if (! (phase >= 0.0f && phase < size))
-                phase = foldPhase (phase, size);
+                phase = foldIntoRange (phase, size);
 
             const auto index = static_cast<std::int32_t> (old); // the phase before the advance
             float value = 0.0f;
@@ -108,7 +110,6 @@ public:
         if (! std::isfinite (hz))
             return;
 
-        frequency = hz;
         increment = static_cast<float> (tableSize) / static_cast<float> (sampleRate) * hz;
     }
 
@@ -120,7 +121,6 @@ public:
 
     double sampleRate = 44100.0;
     std::int32_t tableSize = 1024;
-    float frequency = 1.0f;
     std::int32_t shape = sine;
     float phase = 0.0f;
     float increment = 0.0f;
@@ -132,10 +132,6 @@ public:
     std::unique_ptr<float[]> rampDownTable;
     std::unique_ptr<float[]> triangleTable;
     std::unique_ptr<float[]> randomTable;
-
-private:
-    /** phase wrapped into [0, size); anything that is not a number gives 0 */
-    static float foldPhase (float position, float size) noexcept;
 };
 
 } // namespace velmoLib

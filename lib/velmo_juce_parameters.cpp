@@ -35,10 +35,8 @@ void PluginParameter::init (float min, float max, float defaultValue, bool stepp
 
 void PluginParameter::setNormalisedValue (float n) noexcept
 {
-    atomicValue.exchange (n);
-    const float stored = atomicValue.get();
-    normalisedValue.store (stored, std::memory_order_relaxed);
-    realValue.store (realValueFor (stored), std::memory_order_relaxed);
+    normalisedValue.store (n, std::memory_order_relaxed);
+    realValue.store (realValueFor (n), std::memory_order_relaxed);
 }
 
 float PluginParameter::realValueFor (float n) const noexcept

@@ -26,7 +26,6 @@ public:
     /** The caller guarantees 0 <= n <= 1. */
     void setNormalisedValue (float n) noexcept;
 
-    juce::Atomic<float> atomicValue { 0.0f };
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<float> realValue { 0.0f };
     float rangeMin = 0.0f;

@@ -14,10 +14,10 @@ namespace velmoLib
 
 namespace
 {
-    /** True when the name's bytes end in "." + extension, ASCII letters compared
-        without regard to case, as the system's wildcard match "*.tqz" does. The
-        name may be nothing but the dot and the extension. */
-    bool hasExtension (const char* name, size_t nameLength, const juce::String& extension) noexcept
+    /** PresetManager::hasExtension over a name's bytes, which need not be
+        well-formed UTF-8. */
+    bool endsInExtension (const char* name, size_t nameLength, const juce::String& extension,
+                          PresetManager::LetterCase letterCase) noexcept
     {
         const auto* wanted = extension.toRawUTF8();
         const auto wantedLength = std::strlen (wanted);
@@ -25,10 +25,14 @@ namespace
         if (nameLength < wantedLength + 1 || name[nameLength - wantedLength - 1] != '.')
             return false;
 
-        const auto lower = [] (char c) noexcept { return (c >= 'A' && c <= 'Z') ? (char) (c - 'A' + 'a') : c; };
+        const auto ignoreCase = letterCase == PresetManager::LetterCase::ignored;
+        const auto fold = [ignoreCase] (char c) noexcept
+        {
+            return (ignoreCase && c >= 'A' && c <= 'Z') ? (char) (c - 'A' + 'a') : c;
+        };
 
         for (size_t i = 0; i < wantedLength; ++i)
-            if (lower (name[nameLength - wantedLength + i]) != lower (wanted[i]))
+            if (fold (name[nameLength - wantedLength + i]) != fold (wanted[i]))
                 return false;
 
         return true;
@@ -85,7 +89,7 @@ juce::Array<juce::File> PresetManager::findPresetFiles() const
             const auto* name = entry->d_name;
             const auto length = std::strlen (name);
 
-            if (! hasExtension (name, length, presetExtension) || ! isValidUtf8 (name, length))
+            if (! endsInExtension (name, length, presetExtension, LetterCase::ignored) || ! isValidUtf8 (name, length))
                 continue;
 
             auto fileName = juce::String::fromUTF8 (name, (int) length);
@@ -119,13 +123,23 @@ juce::Array<juce::File> PresetManager::findPresetFiles() const
     return files;
 }
 
+bool PresetManager::hasExtension (const juce::String& fileName, const juce::String& extension, LetterCase letterCase)
+{
+    const auto* name = fileName.toRawUTF8();
+    return endsInExtension (name, std::strlen (name), extension, letterCase);
+}
+
 juce::String PresetManager::presetNameOf (const juce::File& file)
 {
-    // The text after the last "/" up to its last "."; the dot right after the
-    // "/" is not an extension's.
-    const auto fileName = file.getFileName();
-    const auto lastDot = fileName.lastIndexOfChar ('.');
-    return lastDot > 0 ? fileName.substring (0, lastDot) : fileName;
+    return presetNameOf (file.getFileName());
+}
+
+juce::String PresetManager::presetNameOf (const juce::String& relativePath)
+{
+    // Up to the last "." of the last name; a dot that starts the name is not an
+    // extension's.
+    const auto lastDot = relativePath.lastIndexOfChar ('.');
+    return lastDot > relativePath.lastIndexOfChar ('/') + 1 ? relativePath.substring (0, lastDot) : relativePath;
 }
 
 void PresetManager::scanPresets()

@@ -34,9 +34,24 @@ public:
         bytes are not well-formed UTF-8 is skipped. */
     juce::Array<juce::File> findPresetFiles() const;
 
-    /** The name a preset file is listed under: its name without the extension;
-        a name that is only the dot and the extension is kept whole. */
+    /** How hasExtension compares letters. */
+    enum class LetterCase { ignored, matched };
+
+    /** Whether a file name ends in "." + extension; ignoring letter case, ASCII
+        letters are compared as the system's wildcard match "*.tqz" compares them.
+        The name may be nothing but the dot and the extension. */
+    static bool hasExtension (const juce::String& fileName, const juce::String& extension, LetterCase);
+
+    /** The file pattern of preset files, "*." + presetExtension, for file choosers. */
+    juce::String filePattern() const    { return "*." + presetExtension; }
+
+    /** The name a preset file stands for: its name without the last extension; a
+        name that is only the dot and the extension is kept whole. */
     static juce::String presetNameOf (const juce::File&);
+
+    /** The same for a path relative to the preset folder ("Pads/Warm.tqz" gives
+        "Pads/Warm"): the dot of the extension belongs to the path's last name. */
+    static juce::String presetNameOf (const juce::String& relativePath);
 
     juce::String presetRootPath;
     juce::String presetFolderPath;

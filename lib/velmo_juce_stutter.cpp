@@ -14,17 +14,7 @@ Stutter::Stutter()
 
 float Stutter::foldIntoLoop (float position, std::int32_t loopSamples) noexcept
 {
-    const auto span = static_cast<float> (std::max (loopSamples, std::int32_t { 1 }));
-    float folded = std::fmod (position, span);
-
-    if (folded < 0.0f)
-        folded += span;
-
-    // NaN from a non-finite head, or a tiny negative rounded up onto span
-    if (! (folded >= 0.0f && folded < span))
-        folded = 0.0f;
-
-    return folded;
+    return foldIntoRange (position, static_cast<float> (std::max (loopSamples, std::int32_t { 1 })));
 }
 
 void Stutter::replaceBuffer (std::int32_t samples)
@@ -70,7 +60,6 @@ void Stutter::setLoopLength (int samples) noexcept
         samples = 1;
 
     loopLength = samples;
-    recordLength = samples;
 }
 
 void Stutter::setRepeats (int count) noexcept
@@ -80,7 +69,6 @@ void Stutter::setRepeats (int count) noexcept
 
     // Widened so a long loop times many repeats cannot overflow.
     holdLength = static_cast<float> (static_cast<std::int64_t> (loopLength) * count);
-    requestedHoldLength = holdLength;
 }
 
 void Stutter::setSpeed (float newSpeed) noexcept
@@ -89,7 +77,6 @@ void Stutter::setSpeed (float newSpeed) noexcept
         return;
 
     speed = newSpeed;
-    requestedSpeed = newSpeed;
 }
 
 void Stutter::clearBuffer() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmo_juce_fold.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -23,8 +25,8 @@ public:
     struct Running
     {
         float* data;
-        std::int32_t capacity, recordLength, counter, writePosition;
-        float holdLength, speed, readPosition, fraction, nextSample;
+        std::int32_t capacity, loopLength, counter, writePosition;
+        float holdLength, speed, readPosition;
         bool playing;
 
         /** One sample in, one sample out. */
@@ -36,7 +38,7 @@ public:
                 ++writePosition;
 
                 // The capacity test only matters after the buffer shrank below the loop.
-                if (writePosition >= recordLength || writePosition >= capacity)
+                if (writePosition >= loopLength || writePosition >= capacity)
                 {
                     writePosition = 0;
                     playing = true;
@@ -51,7 +53,7 @@ public:
             }
 
             // One wrap per sample: a head left outside a shortened loop walks back in.
-            const float loopEnd = static_cast<float> (recordLength);
+            const float loopEnd = static_cast<float> (loopLength);
             float r = readPosition;
 
             if (r < 0.0f)
@@ -61,18 +63,18 @@ public:
 
             // A head outside a loop no longer than one step of it would drift away for good.
             if (! (r >= 0.0f && r < loopEnd) && std::abs (speed) >= loopEnd)
-                r = foldIntoLoop (r, recordLength);
+                r = foldIntoLoop (r, loopLength);
 
             // The read itself never leaves the buffer (negative heads, a loop longer than a
             // shrunk buffer, or a head rounded up onto the end of a whole-buffer loop).
             float readAt = r;
             if (! (r >= 0.0f && r < static_cast<float> (capacity)))
-                readAt = foldIntoLoop (r, recordLength < capacity ? recordLength : capacity);
+                readAt = foldIntoLoop (r, loopLength < capacity ? loopLength : capacity);
 
             // readAt is non-negative here, so truncation is the floor
             const std::int32_t i = static_cast<std::int32_t> (readAt);
-            fraction = readAt - static_cast<float> (i);
-            nextSample = (i == capacity - 1) ? data[0] : data[i + 1];
+            const float fraction = readAt - static_cast<float> (i);
+            const float nextSample = (i == capacity - 1) ? data[0] : data[i + 1];
 
             readPosition = r + speed;
 
@@ -82,18 +84,16 @@ public:
 
     forcedinline Running running() const noexcept
     {
-        return { buffer.get(), capacity, recordLength, counter, writePosition,
-                 holdLength, speed, readPosition, fraction, nextSample, playing };
+        return { buffer.get(), capacity, loopLength, counter, writePosition,
+                 holdLength, speed, readPosition, playing };
     }
 
-    /** Takes back what a Running changed: the heads, the cycle and the last read. */
+    /** Takes back what a Running changed: the heads and the cycle. */
     forcedinline void resume (const Running& r) noexcept
     {
         counter = r.counter;
         writePosition = r.writePosition;
         readPosition = r.readPosition;
-        fraction = r.fraction;
-        nextSample = r.nextSample;
         playing = r.playing;
     }
 
@@ -131,21 +131,16 @@ public:
     std::unique_ptr<float[]> buffer;
     double sampleRate = 44100.0;
     std::int32_t capacity = 4410;
-    std::int32_t loopLength = 1;
-    std::int32_t recordLength = 1;
-    float requestedHoldLength = 44100.0f;
+    std::int32_t loopLength = 1;   // the samples recorded and looped; the hold is a whole number of loops
     float holdLength = 44100.0f;
     std::int32_t counter = 0;
     bool playing = false;
-    float requestedSpeed = 1.0f;
     float speed = 1.0f;
     std::int32_t writePosition = 0;
     float readPosition = 0.0f;
-    float fraction = 0.0f;
-    float nextSample = 0.0f;
 
 private:
-    /** position wrapped into [0, loopSamples); anything that is not a number gives 0 */
+    /** position wrapped into a loop of loopSamples (at least one), by foldIntoRange */
     static float foldIntoLoop (float position, std::int32_t loopSamples) noexcept;
 
     void replaceBuffer (std::int32_t samples);

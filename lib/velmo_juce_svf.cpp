@@ -6,10 +6,7 @@ namespace velmoLib
 void Svf::setResonance (float r) noexcept
 {
     if (r >= 0.0f && r <= 2.0f)
-    {
         resonance = static_cast<double> (r);
-        resonanceValue = r;
-    }
 }
 
 void Svf::setSampleRate (double rate) noexcept
@@ -38,7 +35,6 @@ void Svf::clearState() noexcept
     band = 0.0;
     notch = 0.0;
     saturatedBand = 0.0;
-    lowState = 0.0;
 }
 
 } // namespace velmoLib

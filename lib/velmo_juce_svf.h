@@ -30,7 +30,7 @@ public:
     forcedinline void process (float* input) noexcept
     {
         const auto x = static_cast<double> (*input);
-        double lowPass = lowState, saturated = saturatedBand, bandPass = band, highPass = high, notchOut = notch;
+        double lowPass = low, saturated = saturatedBand, bandPass = band, highPass = high, notchOut = notch;
 
         if (oversampling == 4)
         {
@@ -64,7 +64,7 @@ public:
 
         static forcedinline PortablePair take (const Svf& first, const Svf& second) noexcept
         {
-            return { { first.lowState, second.lowState }, { first.saturatedBand, second.saturatedBand },
+            return { { first.low, second.low }, { first.saturatedBand, second.saturatedBand },
                      { first.band, second.band }, { first.high, second.high }, { first.notch, second.notch },
                      { first.q, second.q }, { first.oversampling, second.oversampling } };
         }
@@ -134,7 +134,7 @@ public:
 
         static forcedinline VectorPair take (const Svf& first, const Svf& second) noexcept
         {
-            return { _mm_set_pd (second.lowState, first.lowState), _mm_set_pd (second.saturatedBand, first.saturatedBand),
+            return { _mm_set_pd (second.low, first.low), _mm_set_pd (second.saturatedBand, first.saturatedBand),
                      _mm_set_pd (second.band, first.band), _mm_set_pd (second.high, first.high),
                      _mm_set_pd (second.notch, first.notch), _mm_set_pd (second.q, first.q), first.oversampling };
         }
@@ -220,14 +220,12 @@ public:
     }
 
     /** Cutoff in Hz, taken only inside (0, 20000); the coefficients are recomputed
-        either way, so a resonance set since is picked up. Called per sample. */
+        either way, so a resonance set since is picked up. Inline: an LFO sweeps the
+        cutoff, so it may change every sample. */
     inline void setCutoff (float hz) noexcept
     {
         if (hz > 0.0f && hz < 20000.0f)
-        {
             cutoff = static_cast<double> (hz);
-            cutoffValue = hz;
-        }
 
         updateCoefficients();
     }
@@ -262,20 +260,17 @@ public:
     /** Silences the filter. */
     void clearState() noexcept;
 
-    float cutoffValue = 11000.0f;
-    float resonanceValue = 0.0f;
     double sampleRate = 44100.0;
     std::int32_t oversampling = 4;
     double q = 2.0;
     double f = 0.0;
     double cutoff = 0.0;
     double resonance = 0.0;
-    double low = 0.0;
+    double low = 0.0;       // the low-pass output, which is also the state of its integrator
     double high = 0.0;
     double band = 0.0;
     double notch = 0.0;
     double saturatedBand = 0.0;
-    double lowState = 0.0;
 
 private:
     static constexpr double softClipKnee = 1.4142135623730951;   // sqrt 2
@@ -390,12 +385,11 @@ private:
 
     forcedinline void storeState (double lowPass, double saturated, double bandPass, double highPass, double notchOut) noexcept
     {
-        lowState = lowPass;
+        low = lowPass;
         saturatedBand = saturated;
         band = bandPass;
         high = highPass;
         notch = notchOut;
-        low = lowPass;
     }
 
     // The inputs of the last computed f; NaN so the first update always computes.

@@ -84,7 +84,6 @@ void SyncDelayNoFeed::clearBuffer() noexcept
 
 void SyncDelayNoFeed::rewind() noexcept
 {
-    readPosition = 0.0;
     writeIndex = 0;
 }
 

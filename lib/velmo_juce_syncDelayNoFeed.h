@@ -26,13 +26,11 @@ public:
     struct Running
     {
         float* data;
-        std::int32_t length, writeIndex, readIndex, glideCount;
+        std::int32_t length, writeIndex, glideCount;
         double currentDelay;
         float targetDelay;
         double glideStep;
         float feedbackGain;
-        double readPosition;
-        float fraction, nextSample;
 
         /** Writes one input (plus the scaled feedback sample) and returns one delayed sample. */
         forcedinline float process (float input, float feedbackSample) noexcept
@@ -63,13 +61,10 @@ public:
             while (r >= span)
                 r -= span;
 
-            readPosition = r;
-
             // r is non-negative here, so truncation is the floor
             const std::int32_t i = static_cast<std::int32_t> (r);
-            fraction = static_cast<float> (r - static_cast<double> (i));
-            readIndex = i;
-            nextSample = (i > length - 2) ? data[0] : data[i + 1];
+            const float fraction = static_cast<float> (r - static_cast<double> (i));
+            const float nextSample = (i > length - 2) ? data[0] : data[i + 1];
 
             return data[i] + fraction * (nextSample - data[i]);
         }
@@ -77,19 +72,15 @@ public:
 
     forcedinline Running running() const noexcept
     {
-        return { buffer.get(), length, writeIndex, readIndex, glideCount,
-                 currentDelay, targetDelay, glideStep, feedbackGain, readPosition, fraction, nextSample };
+        return { buffer.get(), length, writeIndex, glideCount,
+                 currentDelay, targetDelay, glideStep, feedbackGain };
     }
 
-    /** Takes back what a Running changed: the heads, the glide and the last read. */
+    /** Takes back what a Running changed: the write head and the glide. */
     forcedinline void resume (const Running& r) noexcept
     {
         writeIndex = r.writeIndex;
-        readIndex = r.readIndex;
         currentDelay = r.currentDelay;
-        readPosition = r.readPosition;
-        fraction = r.fraction;
-        nextSample = r.nextSample;
     }
 
     /** Writes one input (plus the scaled feedback sample) and returns one delayed sample. */
@@ -101,8 +92,8 @@ public:
         return out;
     }
 
-    /** Sets the target from milliseconds at the line's own sample rate. Called per
-        sample on the short modulated line, hence inline. */
+    /** Sets the target from milliseconds at the line's own sample rate. Inline: the
+        LFO that sweeps the short modulated line may change its time every sample. */
     inline void setDelayMs (float ms) noexcept
     {
         // The rate is rounded to float first; the product itself is taken in double.
@@ -161,11 +152,7 @@ public:
     float feedbackGain = 0.0f;
     double sampleRate = 44100.0;
     std::unique_ptr<float[]> buffer;
-    double readPosition = 0.0;
     std::int32_t writeIndex = 0;
-    std::int32_t readIndex = 0;
-    float fraction = 0.0f;
-    float nextSample = 0.0f;
     double currentDelay = 441.0;
     double glideStep = 0.0;
     std::int32_t glideCount = 0;

@@ -100,6 +100,8 @@ void EchoChain::clearState() noexcept
 
     // The samples carried from one sample to the next hold the old signal too;
     // left alone they would feed it back into the cleared loop.
+    feedbackInput = 0.0f;
+
     for (auto* state : channelStates())
         state->clear ((size_t) numChannels);
 }
@@ -274,11 +276,8 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
     auto& filter0 = *feedbackFilter.getUnchecked (0);
     auto& filter1 = *feedbackFilter.getUnchecked (1);
 
-    float input0 = channelInput[0], input1 = channelInput[1];
-    float output0 = channelOutput[0], output1 = channelOutput[1];
-    float wet0 = wetSum[0], wet1 = wetSum[1];
-    float loop0 = loopSample[0], loop1 = loopSample[1];
-    float feedback0 = feedbackInput[0], feedback1 = feedbackInput[1];
+    float loop1 = (float) filter1.low;
+    float feedback0 = feedbackInput;
     float modulated0 = modDelayOutput[0], modulated1 = modDelayOutput[1];
     float dcMean0 = feedbackDcLevel[0], dcMean1 = feedbackDcLevel[1];
 
@@ -291,13 +290,6 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
 
     // The named steps of one channel's chain, in signal order.
 
-    // The main line: the input (with the denormal offset) and the feedback in, the echo out.
-    const auto mainLineStep = [offset] (auto& line, float inputSample, float feedback, float& input)
-    {
-        input = inputSample + offset;
-        return line.process (input, feedback);
-    };
-
     // The stutter and its mix with the main line: the filter's input.
     const auto stutterStep = [stutterMix, delayMix] (auto& stutter, float delayed)
     {
@@ -308,11 +300,11 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
     // The cross-feed: a channel's short line carries the other channel's filtered
     // loop, and the mix of the two feeds back into the other channel's main line.
     const auto crossFeedStep = [crossFeed, loopKeep] (auto& shortLine, float delaySamples, float otherLoop,
-                                                      float& modulated, float& otherFeedback)
+                                                      float& modulated)
     {
         shortLine.currentDelay = static_cast<double> (delaySamples);
         modulated = shortLine.process (otherLoop, modulated);
-        otherFeedback = crossFeed * modulated + loopKeep * otherLoop;
+        return crossFeed * modulated + loopKeep * otherLoop;
     };
 
     // What re-enters each main line loses its slowest part (a gentle high-pass):
@@ -330,9 +322,9 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
 
     // The wet sum, then the output stage.
     const auto outputStep = [pingOut, crossFeed] (float delayed, float modulated, float input,
-                                                  float dryWet, float gain, float& wet)
+                                                  float dryWet, float gain)
     {
-        wet = 0.0f;
+        float wet = 0.0f;
         if (pingOut)
             wet += delayed;
         wet += crossFeed * modulated;
@@ -360,8 +352,10 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
         {
             const int i = start + j;
 
-            // Channel 0 up to its filter.
-            const float delayed0 = mainLineStep (main0, left[i], feedback0, input0);
+            // Channel 0 up to its filter: the input (with the denormal offset) and
+            // the feedback into the main line, its echo through the stutter.
+            const float input0 = left[i] + offset;
+            const float delayed0 = main0.process (input0, feedback0);
             const float filterInput0 = stutterStep (stutter0, delayed0);
 
             // Channel 0's filter of this sample, beside channel 1's of the last one.
@@ -375,24 +369,23 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
                 filters.processFirst (filterInput0, ahead.filterCoefficient[0][j]);
             }
 
-            loop0 = (float) filters.firstLow();
+            const float loop0 = (float) filters.firstLow();
 
             // Channel 0 after its filter.
-            crossFeedStep (short0, ahead.modDelaySamples[0][j], loop1, modulated0, feedback1);
+            float feedback1 = crossFeedStep (short0, ahead.modDelaySamples[0][j], loop1, modulated0);
             dcBlockStep (feedback1, dcMean1);
-            output0 = outputStep (delayed0, modulated0, input0, ahead.dryWet[j], ahead.outputGain[j], wet0);
-            left[i] = output0;
+            left[i] = outputStep (delayed0, modulated0, input0, ahead.dryWet[j], ahead.outputGain[j]);
 
             // Channel 1; its filter waits for the next sample's pair.
-            const float delayed1 = mainLineStep (main1, right[i], feedback1, input1);
+            const float input1 = right[i] + offset;
+            const float delayed1 = main1.process (input1, feedback1);
             filter1Input = stutterStep (stutter1, delayed1);
             filter1Coefficient = ahead.filterCoefficient[1][j];
             filter1Waiting = true;
 
-            crossFeedStep (short1, ahead.modDelaySamples[1][j], loop0, modulated1, feedback0);
+            feedback0 = crossFeedStep (short1, ahead.modDelaySamples[1][j], loop0, modulated1);
             dcBlockStep (feedback0, dcMean0);
-            output1 = outputStep (delayed1, modulated1, input1, ahead.dryWet[j], ahead.outputGain[j], wet1);
-            right[i] = output1;
+            right[i] = outputStep (delayed1, modulated1, input1, ahead.dryWet[j], ahead.outputGain[j]);
         }
 
         // The call's last sample: channel 1's filter alone.
@@ -413,19 +406,11 @@ void EchoChain::runStereoChain (float* left, float* right, int numSamples, const
         start = end;
     }
 
-    const auto keep = [] (juce::HeapBlock<float>& state, float channel0, float channel1)
-    {
-        state[0] = channel0;
-        state[1] = channel1;
-    };
-
-    keep (channelInput, input0, input1);
-    keep (channelOutput, output0, output1);
-    keep (wetSum, wet0, wet1);
-    keep (loopSample, loop0, loop1);
-    keep (feedbackInput, feedback0, feedback1);
-    keep (modDelayOutput, modulated0, modulated1);
-    keep (feedbackDcLevel, dcMean0, dcMean1);
+    feedbackInput = feedback0;
+    modDelayOutput[0] = modulated0;
+    modDelayOutput[1] = modulated1;
+    feedbackDcLevel[0] = dcMean0;
+    feedbackDcLevel[1] = dcMean1;
 }
 
 // The smoothers, the four LFOs, the filters' cutoffs and coefficients and the short
@@ -450,7 +435,6 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
     // The smoothers and oscillators first, all in one loop so that their
     // sample-to-sample chains overlap.
     float cutoffHz[numChannels][aheadLength], modDelayMs[numChannels][aheadLength];
-    float cutoffLfo0 = 0.0f, cutoffLfo1 = 0.0f, modulationLfo0 = 0.0f, modulationLfo1 = 0.0f;
 
     for (int i = 0; i < numAhead; ++i)
     {
@@ -458,21 +442,16 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
         ahead.dryWet[i] = dryWetRunning.process (dryWetTarget);
         ahead.outputGain[i] = gainRunning.process (gainTarget);
 
-        cutoffLfo0 = 0.5f * cutoffOscillator0.next() + 0.5f;
-        cutoffLfo1 = 0.5f * cutoffOscillator1.next() + 0.5f;
-        modulationLfo0 = 0.5f * modulationOscillator0.next() + 0.5f;
-        modulationLfo1 = 0.5f * modulationOscillator1.next() + 0.5f;
+        const float cutoffLfo0 = 0.5f * cutoffOscillator0.next() + 0.5f;
+        const float cutoffLfo1 = 0.5f * cutoffOscillator1.next() + 0.5f;
+        const float modulationLfo0 = 0.5f * modulationOscillator0.next() + 0.5f;
+        const float modulationLfo1 = 0.5f * modulationOscillator1.next() + 0.5f;
 
         cutoffHz[0][i] = cutoffDepth * cutoffLfo0 + cutoffFloor;
         cutoffHz[1][i] = cutoffDepth * cutoffLfo1 + cutoffFloor;
         modDelayMs[0][i] = 10.0f + 20.0f * modulationLfo0;
         modDelayMs[1][i] = 10.0f + 20.0f * modulationLfo1;
     }
-
-    cutoffLfoValue[0] = cutoffLfo0;
-    cutoffLfoValue[1] = cutoffLfo1;
-    modulationLfoValue[0] = modulationLfo0;
-    modulationLfoValue[1] = modulationLfo1;
 
     cutoffLfo.getUnchecked (0)->resume (cutoffOscillator0);
     cutoffLfo.getUnchecked (1)->resume (cutoffOscillator1);
@@ -517,9 +496,6 @@ void EchoChain::computeAhead (int numAhead, const SmootherTargets& targets, Ahea
     *cutoffFloorSmoother = floorRunning;
     *outputGainSmoother = gainRunning;
     *dryWetSmoother = dryWetRunning;
-    smoothedCutoffFloor = floorRunning.state;
-    smoothedOutputGain = gainRunning.state;
-    smoothedDryWet = dryWetRunning.state;
 }
 
 void EchoChain::applyUnitSettings (const BlockSettings& s)

@@ -91,9 +91,15 @@ public:
     juce::OwnedArray<velmoLib::SyncDelayNoFeed> modDelay;
     juce::OwnedArray<velmoLib::Stutter> stutterUnit;
 
-    // Per-channel sample state, index = channel; carried across samples and blocks.
-    juce::HeapBlock<float> channelInput, channelOutput, cutoffLfoValue, modulationLfoValue,
-                           feedbackInput, loopSample, modDelayOutput, wetSum;
+    // The samples the loop carries from one sample to the next, and from a process
+    // call's last sample to the next call's first. Channel 0 runs first in every
+    // sample, so what channel 0's cross-feed sends into channel 1's main line is
+    // taken within the sample, and what channel 1's sends into channel 0's waits
+    // for the next one: feedbackInput. (Channel 1's filtered loop waits for the
+    // next sample as well, in its filter's low-pass output.) Each short line's
+    // output is its own feedback: modDelayOutput, index = channel.
+    float feedbackInput = 0.0f;
+    juce::HeapBlock<float> modDelayOutput;
 
     // The slow mean of what re-enters each main line, and the coefficient that
     // follows it (a one-pole at dcBlockHz): the chain's DC block takes it out.
@@ -105,9 +111,6 @@ public:
     }
     float feedbackDcCoefficient = dcCoefficientFor (44100.0);
 
-    float smoothedCutoffFloor = 0.0f;
-    float smoothedDryWet = 0.0f;
-    float smoothedOutputGain = 0.0f;
     juce::OwnedArray<ParameterSmoother> parameterSmoothers;
 
     // The three smoothers by what they smooth; parameterSmoothers owns them.
@@ -122,11 +125,10 @@ public:
 private:
     void createSignalUnits();
 
-    /** Every block of per-channel sample state, for allocating and clearing them alike. */
-    std::array<juce::HeapBlock<float>*, 9> channelStates() noexcept
+    /** The per-channel blocks of carried state, for allocating and clearing them alike. */
+    std::array<juce::HeapBlock<float>*, 2> channelStates() noexcept
     {
-        return { &channelInput, &channelOutput, &cutoffLfoValue, &modulationLfoValue,
-                 &feedbackInput, &loopSample, &modDelayOutput, &wetSum, &feedbackDcLevel };
+        return { &modDelayOutput, &feedbackDcLevel };
     }
 
     void clearState() noexcept;

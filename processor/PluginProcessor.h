@@ -240,7 +240,6 @@ public:
     // the path is looked up on the message thread, so a block never builds or
     // releases a string.
     std::atomic<int> pendingPresetListIndex { -1 };
-    bool randomizeActive = false;
     juce::Random randomGenerator;
     std::atomic<bool> panicRequested { false };
     std::unique_ptr<juce::PropertiesFile> preferencesFile;

@@ -254,7 +254,7 @@ void ZentovaAudioProcessor::applyClearRequest()
 
 void ZentovaAudioProcessor::applyRandomize()
 {
-    randomizeActive = (int) pluginParameters.getUnchecked (randomizeIndex)->realValue.load() != 0;
+    const bool randomizeActive = (int) pluginParameters.getUnchecked (randomizeIndex)->realValue.load() != 0;
 
     if (! randomizeActive)
         return;
@@ -269,7 +269,6 @@ void ZentovaAudioProcessor::applyRandomize()
     }
 
     setParameterNotifyingHost (randomizeIndex, 0.0f);
-    randomizeActive = false;
 }
 
 void ZentovaAudioProcessor::applyPanicRequest()

@@ -92,14 +92,9 @@ juce::String PresetFile::whyNotRead (const juce::File& file)
     return juce::translate (reason).replace ("FILE", path);
 }
 
-juce::String PresetFile::presetNameFor (const juce::File& chosen)
-{
-    return chosen.getFileNameWithoutExtension();
-}
-
 juce::File PresetFile::targetFileFor (const juce::File& chosen, const juce::String& extension)
 {
-    if (chosen.getFileName().endsWithIgnoreCase ("." + extension))
+    if (velmoLib::PresetManager::hasExtension (chosen.getFileName(), extension, velmoLib::PresetManager::LetterCase::ignored))
         return chosen;
 
     return chosen.withFileExtension (extension);

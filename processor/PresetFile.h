@@ -41,9 +41,6 @@ public:
         file, too large, unreadable, or not a preset document this plug-in reads. */
     static juce::String whyNotRead (const juce::File& file);
 
-    /** The preset name a chosen save file stands for: its name without the last extension. */
-    static juce::String presetNameFor (const juce::File& chosen);
-
     /** The file a save writes for the chosen one: the chosen file itself when its name
         already ends in "." + extension in any letter case, else that file with its last
         extension replaced (or the extension appended). */

@@ -81,11 +81,10 @@ TEST (Lfo, IncrementFollowsFrequencyAndRate)
     EXPECT_FLOAT_EQ (lfo.increment, 1024.0f / 44100.0f) << "the rate alone does not recompute";
 
     lfo.setFrequency (3.0f);
-    EXPECT_FLOAT_EQ (lfo.frequency, 3.0f);
     EXPECT_FLOAT_EQ (lfo.increment, 1024.0f / 96000.0f * 3.0f);
 
     lfo.setFrequency (std::nanf (""));
-    EXPECT_FLOAT_EQ (lfo.frequency, 3.0f);
+    EXPECT_FLOAT_EQ (lfo.increment, 1024.0f / 96000.0f * 3.0f);
 }
 
 TEST (Lfo, FirstValueComesFromThePhaseBeforeTheAdvance)

@@ -83,7 +83,7 @@ TEST (PluginParameter, EndsOfTheRangeForEveryCurve)
             EXPECT_EQ (p.realValue.load(), range.first);
             p.setNormalisedValue (1.0f);
             EXPECT_EQ (p.realValue.load(), range.second);
-            EXPECT_EQ (p.atomicValue.get(), 1.0f);
+            EXPECT_EQ (p.normalisedValue.load(), 1.0f);
         }
     }
 }

@@ -35,7 +35,7 @@ TEST (Stutter, ConstructedUnitRecordsAndIsSafeToRun)
 {
     Stutter unit;
     EXPECT_EQ (unit.capacity, 4410);
-    EXPECT_EQ (unit.recordLength, 1);
+    EXPECT_EQ (unit.loopLength, 1);
     EXPECT_EQ (unit.holdLength, 44100.0f);
     EXPECT_FALSE (unit.playing);
 
@@ -155,7 +155,10 @@ TEST (Stutter, LoopLengthIsClampedToTheBuffer)
         unit.setCapacity (100);
         unit.setLoopLength (c.request);
         EXPECT_EQ (unit.loopLength, c.expected) << c.request;
-        EXPECT_EQ (unit.recordLength, c.expected) << c.request;
+
+        // The hold is counted in loops of the clamped length.
+        unit.setRepeats (3);
+        EXPECT_EQ (unit.holdLength, 3.0f * (float) c.expected) << c.request;
     }
 }
 
@@ -171,16 +174,14 @@ TEST (Stutter, RepeatsSetTheHoldLength)
         unit.setLoopLength (250);
         unit.setRepeats (c.repeats);
         EXPECT_EQ (unit.holdLength, c.expectedHold) << c.repeats;
-        EXPECT_EQ (unit.requestedHoldLength, c.expectedHold) << c.repeats;
     }
 }
 
-TEST (Stutter, SpeedIsStoredInBothFields)
+TEST (Stutter, SpeedIsStoredUnlessNotFinite)
 {
     Stutter unit;
     unit.setSpeed (-2.5f);
     EXPECT_EQ (unit.speed, -2.5f);
-    EXPECT_EQ (unit.requestedSpeed, -2.5f);
 
     unit.setSpeed (std::nanf (""));
     EXPECT_EQ (unit.speed, -2.5f);
@@ -206,7 +207,7 @@ TEST (Stutter, CapacityChangeReplacesTheBufferOnlyWhenItDiffers)
     EXPECT_EQ (unit.writePosition, 0);
     EXPECT_EQ (unit.counter, 0);
     EXPECT_EQ (unit.readPosition, 0.0f);
-    EXPECT_EQ (unit.recordLength, 8) << "loop settings survive";
+    EXPECT_EQ (unit.loopLength, 8) << "loop settings survive";
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (unit.buffer[static_cast<std::size_t> (i)], 0.0f);
 }
@@ -241,7 +242,7 @@ TEST (Stutter, ClearSilencesAndRewinds)
     EXPECT_EQ (unit.writePosition, 0);
     EXPECT_EQ (unit.readPosition, 0.0f);
     EXPECT_EQ (unit.playing, wasPlaying);
-    EXPECT_EQ (unit.recordLength, 8);
+    EXPECT_EQ (unit.loopLength, 8);
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (unit.buffer[static_cast<std::size_t> (i)], 0.0f);
 }

@@ -43,7 +43,6 @@ double lowPassPeak (Svf& filter, double rate, double sineHz, float amplitude)
 TEST (Svf, SilentUntilTheFirstCutoff)
 {
     Svf filter;
-    EXPECT_EQ (filter.cutoffValue, 11000.0f);
     EXPECT_EQ (filter.cutoff, 0.0);
     EXPECT_EQ (filter.f, 0.0);
 
@@ -72,7 +71,6 @@ TEST (Svf, CutoffIsTakenOnlyInsideTheOpenRange)
 
         filter.setCutoff (c.hz);
         const float expected = c.accepted ? c.hz : 500.0f;
-        EXPECT_EQ (filter.cutoffValue, expected) << c.hz;
         EXPECT_EQ (filter.cutoff, static_cast<double> (expected)) << c.hz;
         EXPECT_DOUBLE_EQ (filter.q, 0.5) << "coefficients recomputed either way, " << c.hz;
     }
@@ -251,14 +249,14 @@ TEST (Svf, StateFarOutComesBackWithSilenceIn)
         {
             Svf filter = makeFilter (44100.0, 100.0f, resonance);
             filter.band = start;
-            filter.lowState = -start;
+            filter.low = -start;
             double largest = 0.0;
 
             for (int n = 0; n < 10 * 44100; ++n)
             {
                 float in = 0.0f;
                 filter.process (&in);
-                largest = std::max (largest, std::abs (filter.lowState));
+                largest = std::max (largest, std::abs (filter.low));
             }
 
             EXPECT_LE (largest, 6.0) << start << ", resonance " << resonance;
@@ -274,8 +272,7 @@ TEST (Svf, ClearStateSilences)
     lowPassPeak (filter, 44100.0, 440.0, 0.8f);
 
     filter.clearState();
-    for (const double value : { filter.low, filter.high, filter.band, filter.notch,
-                                filter.saturatedBand, filter.lowState })
+    for (const double value : { filter.low, filter.high, filter.band, filter.notch, filter.saturatedBand })
         EXPECT_EQ (value, 0.0);
 
     float in = 0.0f;
@@ -296,8 +293,7 @@ bool sameBits (double a, double b)
 bool sameState (const Svf& a, const Svf& b)
 {
     return sameBits (a.low, b.low) && sameBits (a.high, b.high) && sameBits (a.band, b.band)
-        && sameBits (a.notch, b.notch) && sameBits (a.saturatedBand, b.saturatedBand)
-        && sameBits (a.lowState, b.lowState);
+        && sameBits (a.notch, b.notch) && sameBits (a.saturatedBand, b.saturatedBand);
 }
 
 } // namespace

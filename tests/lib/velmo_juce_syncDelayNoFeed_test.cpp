@@ -164,9 +164,6 @@ TEST (SyncDelayNoFeed, LastSlotInterpolatesWithTheFirst)
     float in = 1.0f;
     const float out = line.process (&in, 0.0f);
 
-    EXPECT_EQ (line.readIndex, 99);
-    EXPECT_FLOAT_EQ (line.fraction, 0.5f);
-    EXPECT_FLOAT_EQ (line.nextSample, 1.0f);
     EXPECT_FLOAT_EQ (out, 0.5f);
 }
 
@@ -316,14 +313,17 @@ TEST (SyncDelayNoFeed, ReadFractionIsExactAtTheEndOfALongLine)
         line.setDelaySamples (1000.3f);
 
         float in = 0.0f;
-        for (int n = 0; n < line.length - 1; ++n)
+        for (int n = 0; n < line.length - 2; ++n)
             line.process (&in, 0.0f);
 
-        ASSERT_EQ (line.writeIndex, line.length - 1);
+        // The next read falls between these two slots: the output is the fraction.
+        ASSERT_EQ (line.writeIndex, line.length - 2);
+        const int before = line.length - 1 - 1001;
+        line.buffer[(size_t) before] = 0.0f;
+        line.buffer[(size_t) before + 1] = 1.0f;
+
         const double delay = (double) 1000.3f;
-        EXPECT_EQ (line.readPosition, (double) line.writeIndex - delay);
-        EXPECT_EQ (line.readIndex, line.writeIndex - 1001);
-        EXPECT_EQ (line.fraction, (float) (1001.0 - delay));
+        EXPECT_EQ (line.process (&in, 0.0f), (float) (1001.0 - delay));
     }
 }
 
@@ -441,7 +441,6 @@ TEST (SyncDelayNoFeed, ClearSilencesButKeepsTheDelays)
     line.clearBuffer();
 
     EXPECT_EQ (line.writeIndex, 0);
-    EXPECT_EQ (line.readPosition, 0.0f);
     EXPECT_EQ (line.currentDelay, current);
     EXPECT_EQ (line.targetDelay, 100.0f);
     EXPECT_EQ (line.glideCount, 20);

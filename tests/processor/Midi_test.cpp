@@ -340,11 +340,13 @@ TEST (Panic, ClearsEveryPartOfTheEchoLoop)
 
         EXPECT_EQ (bufferEnergy (p.echoChain.stutterUnit[c]->buffer.get(), p.echoChain.stutterUnit[c]->capacity), 0.0);
         const auto& filter = *p.echoChain.feedbackFilter[c];
-        for (const double state : { filter.band, filter.saturatedBand, filter.lowState, filter.low })
+        for (const double state : { filter.band, filter.saturatedBand, filter.low })
             EXPECT_EQ (state, 0.0);
-        EXPECT_EQ (p.echoChain.loopSample[c], 0.0f);
-        EXPECT_EQ (p.echoChain.feedbackInput[c], 0.0f);
+        EXPECT_EQ (p.echoChain.modDelayOutput[c], 0.0f);
+        EXPECT_EQ (p.echoChain.feedbackDcLevel[c], 0.0f);
     }
+
+    EXPECT_EQ (p.echoChain.feedbackInput, 0.0f);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

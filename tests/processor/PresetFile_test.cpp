@@ -63,7 +63,7 @@ namespace
         bool saveChosenFile (const juce::File& chosen)
         {
             return PresetFile::write (PresetFile::targetFileFor (chosen, processor.presetManager.presetExtension),
-                                      PresetFile::presetNameFor (chosen), processor);
+                                      velmoLib::PresetManager::presetNameOf (chosen), processor);
         }
 
         corvanteelTest::TemporaryHome home;

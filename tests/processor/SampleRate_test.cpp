@@ -90,8 +90,8 @@ TEST (SampleRate, EveryPreparationSilencesTheOldSignal)
         quiet.prepareToPlay (rate, blockSize);
 
         auto& chain = heard.echoChain;
-        for (auto* state : { &chain.channelInput, &chain.channelOutput, &chain.cutoffLfoValue, &chain.modulationLfoValue,
-                             &chain.feedbackInput, &chain.loopSample, &chain.modDelayOutput, &chain.wetSum })
+        EXPECT_EQ (chain.feedbackInput, 0.0f);
+        for (auto* state : { &chain.modDelayOutput, &chain.feedbackDcLevel })
             for (int c = 0; c < P::numChannels; ++c)
                 EXPECT_EQ ((*state)[c], 0.0f);
 

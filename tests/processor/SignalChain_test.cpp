@@ -228,7 +228,7 @@ TEST (SignalChain, SyncedSixteenthSetsDelayGlideAndStutterLengthsInSamples)
     EXPECT_EQ (processor.echoChain.mainDelay[1]->glideCount, 16537);
     EXPECT_EQ (processor.echoChain.stutterUnit[0]->loopLength, 4134);
     EXPECT_EQ (processor.echoChain.stutterUnit[1]->loopLength, 6201);
-    EXPECT_FLOAT_EQ (processor.echoChain.stutterUnit[0]->requestedHoldLength, 4134.0f * 8.0f);
+    EXPECT_FLOAT_EQ (processor.echoChain.stutterUnit[0]->holdLength, 4134.0f * 8.0f);
 }
 
 TEST (SignalChain, SlowTempoWholeNoteIsHalvedToFit)
@@ -288,7 +288,7 @@ TEST (SignalChain, DryPathAndGainWithoutWetSignal)
         processor.processBlock (buffer, midi);
     }
 
-    const float gain = processor.echoChain.smoothedOutputGain;
+    const float gain = processor.echoChain.outputGainSmoother->state;
     EXPECT_NEAR (gain, std::pow (10.0f, 0.3f), 1.0e-3f);
     EXPECT_NEAR (buffer.getMagnitude (0, 512), 1.995f, 2.0e-3f);
 

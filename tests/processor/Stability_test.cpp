@@ -54,8 +54,15 @@ namespace
                 const auto range = buffer.findMinMax (c, 0, 512);
                 result.finite = result.finite && std::isfinite (range.getStart()) && std::isfinite (range.getEnd());
                 result.outputPeak = juce::jmax (result.outputPeak, std::abs (range.getStart()), std::abs (range.getEnd()));
-                result.loopPeak = juce::jmax (result.loopPeak, std::abs (p.echoChain.loopSample[c]), std::abs (p.echoChain.feedbackInput[c]));
-                result.finite = result.finite && std::isfinite (p.echoChain.loopSample[c]) && std::isfinite (p.echoChain.feedbackInput[c]);
+            }
+
+            // The loop at the block's end: each channel's filtered loop, and what
+            // waits to re-enter channel 0's main line.
+            for (const float loop : { (float) p.echoChain.feedbackFilter[0]->low, (float) p.echoChain.feedbackFilter[1]->low,
+                                      p.echoChain.feedbackInput })
+            {
+                result.loopPeak = juce::jmax (result.loopPeak, std::abs (loop));
+                result.finite = result.finite && std::isfinite (loop);
             }
         }
 
@@ -141,11 +148,11 @@ namespace
             for (int c = 0; c < 2; ++c)
             {
                 const auto& filter = *p.echoChain.feedbackFilter[c];
-                ASSERT_LE (std::abs (filter.lowState), 6.0);
+                ASSERT_LE (std::abs (filter.low), 6.0);
                 ASSERT_TRUE (std::isfinite (filter.band) && std::isfinite (filter.high));
-                ASSERT_LE (std::abs (p.echoChain.loopSample[c]), 6.0f / 0.9f);
-                ASSERT_LE (std::abs (p.echoChain.feedbackInput[c]), 6.0f / 0.9f);
             }
+
+            ASSERT_LE (std::abs (p.echoChain.feedbackInput), 6.0f / 0.9f);
         }
     }
 }

@@ -147,8 +147,9 @@ TEST (ThreadStress, RenderHostAndEditorThreadsTogether)
     editor.reset();
     processor.setPlayHead (nullptr);
 
+    EXPECT_TRUE (std::isfinite (processor.echoChain.feedbackInput));
     for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE (std::isfinite (processor.echoChain.channelOutput[c]));
+        EXPECT_TRUE (std::isfinite (processor.echoChain.modDelayOutput[c]));
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
