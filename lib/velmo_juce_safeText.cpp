@@ -506,33 +506,41 @@ namespace
     }
 }
 
+namespace
+{
+    // As JUCE reads a file: a UTF-8 byte order mark is no part of the document, and
+    // UTF-16 with a byte order mark (a text editor's "Unicode") is converted; the
+    // converted text then passes the same checks as any other.
+    std::unique_ptr<juce::XmlElement> parseFileContent (const juce::MemoryBlock& content)
+    {
+        const auto* bytes = static_cast<const char*> (content.getData());
+        const auto size = content.getSize();
+        const bool littleEndian16 = size >= 2 && std::memcmp (bytes, "\xff\xfe", 2) == 0;
+        const bool bigEndian16 = size >= 2 && std::memcmp (bytes, "\xfe\xff", 2) == 0;
+
+        if (littleEndian16 || bigEndian16)
+        {
+            std::string converted;
+
+            if (! utf16ToUtf8 (static_cast<const uint8_t*> (content.getData()) + 2, size - 2, bigEndian16, converted))
+                return {};
+
+            return parseXmlText (converted.data(), converted.size());
+        }
+
+        const size_t markLength = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+
+        return parseXmlText (bytes + markLength, size - markLength);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
     juce::MemoryBlock content;
     if (RegularFile::read (file, largestXmlFile, content) != RegularFile::Check::readable)
         return {};
 
-    // As JUCE reads a file: a UTF-8 byte order mark is no part of the document, and
-    // UTF-16 with a byte order mark (a text editor's "Unicode") is converted; the
-    // converted text then passes the same checks as any other.
-    const auto* bytes = static_cast<const char*> (content.getData());
-    const auto size = content.getSize();
-    const bool littleEndian16 = size >= 2 && std::memcmp (bytes, "\xff\xfe", 2) == 0;
-    const bool bigEndian16 = size >= 2 && std::memcmp (bytes, "\xfe\xff", 2) == 0;
-
-    if (littleEndian16 || bigEndian16)
-    {
-        std::string converted;
-
-        if (! utf16ToUtf8 (static_cast<const uint8_t*> (content.getData()) + 2, size - 2, bigEndian16, converted))
-            return {};
-
-        return parseXmlText (converted.data(), converted.size());
-    }
-
-    const size_t markLength = size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
-
-    return parseXmlText (bytes + markLength, size - markLength);
+    return parseFileContent (content);
 }
 
 PropertiesFileCheck checkPropertiesFile (const juce::File& file)
@@ -568,14 +576,11 @@ PropertiesFileCheck checkPropertiesFile (const juce::File& file)
     }
     else if (magic != juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'))
     {
-        // XML: PropertiesFile takes a document with its root, and nothing else.
-        const auto* text = static_cast<const char*> (content.getData());
-
-        if (! isSafeXmlText (text, content.getSize()))
-            return PropertiesFileCheck::damaged;
-
-        return juce::parseXMLIfTagMatches (juce::String::fromUTF8 (text, (int) content.getSize()), "PROPERTIES") != nullptr
-                 ? PropertiesFileCheck::readable : PropertiesFileCheck::damaged;
+        // XML, read as any file of ours is (a byte order mark too, as JUCE reads
+        // it): PropertiesFile takes a document with its root, and nothing else.
+        const auto xml = parseFileContent (content);
+        return xml != nullptr && xml->hasTagName ("PROPERTIES") ? PropertiesFileCheck::readable
+                                                                : PropertiesFileCheck::damaged;
     }
 
     // Binary: a value count, then zero-terminated key and value texts.

@@ -205,6 +205,21 @@ TEST (SafeText, PropertiesFilesInEveryFormJuceWrites)
     }
 }
 
+// A text editor may save the file with a byte order mark, which JUCE's reader
+// skips: such a file holds the user's bindings and must not be taken for damaged.
+TEST (SafeText, APropertiesFileWithAByteOrderMarkIsReadable)
+{
+    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<PROPERTIES><VALUE name=\"TimeCC\" val=\"74\"/></PROPERTIES>\n";
+    const std::string marked = "\xef\xbb\xbf" + document;
+
+    EXPECT_TRUE (isReadableWhenHolding (juce::MemoryBlock (marked.data(), marked.size())));
+
+    const juce::TemporaryFile file;
+    ASSERT_TRUE (file.getFile().replaceWithData (marked.data(), marked.size()));
+    EXPECT_EQ (juce::PropertiesFile (file.getFile(), juce::PropertiesFile::Options()).getIntValue ("TimeCC"), 74);
+}
+
 TEST (SafeText, PropertiesFilesJucesReaderWouldTripOverAreRefused)
 {
     for (bool compressed : { false, true })
