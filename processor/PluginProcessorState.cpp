@@ -137,7 +137,13 @@ namespace
 
 void ZentovaAudioProcessor::readPreferences()
 {
-    preferencesFile = openPreferences (preferencesFileLocation());
+    // Under the writers' lock: a damaged file is deleted here, and must not be
+    // one that another instance is replacing with a good one at this moment.
+    // Without the lock the file counts as not read, and stays as it is.
+    const auto location = preferencesFileLocation();
+    const PreferencesLock lock (PreferencesLock::fileFor (location), preferencesLockTimeoutMs);
+
+    preferencesFile = lock.isHeld() ? openPreferences (location) : nullptr;
     preferencesWereRead = preferencesFile != nullptr;
 
     for (int index = 0; index < numParameters; ++index)
