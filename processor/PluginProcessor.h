@@ -269,6 +269,9 @@ private:
     void applyPresetIndexRequest();
     int presetListEntryFor (int index) const;
 
+    /** The entry of the listed preset file at fullPath, or -1 when none is there. */
+    int presetListEntryOfPath (const juce::String& fullPath) const;
+
     /** Loads path, a listed file (entry in presetNames) or not (entry -1), and sets
         currentPresetIndex to follow it. */
     PresetLoad loadPresetFile (const juce::String& path, int entry);

@@ -87,12 +87,7 @@ ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPresetFromFile (juc
 
     // Its entry when the file is listed, so that the step buttons go on from it.
     const auto fullPath = juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : juce::String();
-    const int entry = fullPath.isEmpty() ? -1 : presetManager.presetPaths.read ([&fullPath] (const juce::StringArray& paths)
-    {
-        return paths.indexOf (fullPath);
-    });
-
-    return loadPresetFile (path, entry);
+    return loadPresetFile (path, presetListEntryOfPath (fullPath));
 }
 
 ZentovaAudioProcessor::PresetLoad ZentovaAudioProcessor::loadPresetAtIndex (int index)
@@ -155,9 +150,7 @@ bool ZentovaAudioProcessor::savePreset (const juce::File& target, const juce::St
     rescanPresets();
 
     // The step buttons go on from the preset just saved.
-    const auto path = target.getFullPathName();
-    currentPresetIndex.store (presetManager.presetPaths.read ([&path] (const juce::StringArray& paths)
-                                                              { return paths.indexOf (path); }));
+    currentPresetIndex.store (presetListEntryOfPath (target.getFullPathName()));
     return true;
 }
 
@@ -178,10 +171,16 @@ void ZentovaAudioProcessor::rescanPresets()
     presetManager.rescanPresets();
     presetListGeneration.fetch_add (1);
 
-    if (shownPath.isNotEmpty())
-        if (const int entry = presetManager.presetPaths.read ([&shownPath] (const juce::StringArray& paths)
-                                                              { return paths.indexOf (shownPath); }); entry >= 0)
-            currentPresetIndex.store (entry);
+    if (const int entry = presetListEntryOfPath (shownPath); entry >= 0)
+        currentPresetIndex.store (entry);
+}
+
+int ZentovaAudioProcessor::presetListEntryOfPath (const juce::String& fullPath) const
+{
+    if (fullPath.isEmpty())
+        return -1;
+
+    return presetManager.presetPaths.read ([&fullPath] (const juce::StringArray& paths) { return paths.indexOf (fullPath); });
 }
 
 //==============================================================================
