@@ -272,6 +272,10 @@ TEST (ParameterTable, BlockSettingsTakeWhatTheChainUses)
                                                                                  [] (const EchoChain::BlockSettings& s) { return s.modulationRate; },      60.0f },
         { "modulation rate x 10",    { { P::modulationRateIndex, 1.0f }, { P::rateModeIndex, 1.0f } },
                                                                                  [] (const EchoChain::BlockSettings& s) { return s.modulationRate; },      6000.0f },
+        { "modulation rate",         { { P::modulationRateIndex, 1.0f } },       [] (const EchoChain::BlockSettings& s) { return s.modulationRate; },      600.0f },
+        { "cutoff sweep's rate",     { { P::cutoffModRateIndex, 1.0f } },        [] (const EchoChain::BlockSettings& s) { return s.cutoffLfoRate; },       20.0f },
+        { "ping out, off",           { { P::pingOutIndex, 0.0f } },              [] (const EchoChain::BlockSettings& s) { return s.pingOut ? 1.0f : 0.0f; }, 0.0f },
+        { "ping out, on",            { { P::pingOutIndex, 1.0f } },              [] (const EchoChain::BlockSettings& s) { return s.pingOut ? 1.0f : 0.0f; }, 1.0f },
         { "free time",               { { P::timeIndex, 1.0f } },                 [] (const EchoChain::BlockSettings& s) { return s.delayMs; },             1000.0f },
         { "synced whole note",       { { P::timeIndex, 1.0f }, { P::syncIndex, 1.0f }, { P::divisionIndex, 1.0f } },
                                                                                  [] (const EchoChain::BlockSettings& s) { return s.delayMs; },             2000.0f },
@@ -284,6 +288,34 @@ TEST (ParameterTable, BlockSettingsTakeWhatTheChainUses)
             processor.setParameter (index, value);
 
         EXPECT_FLOAT_EQ (c.read (processor.readBlockSettings()), c.expected) << c.what;
+    }
+}
+
+TEST (ParameterTable, SmootherTargetsTakeWhatTheChainUses)
+{
+    using P = ZentovaAudioProcessor;
+    struct TargetCase
+    {
+        const char* what;
+        int index;
+        float value;
+        float (*read) (const EchoChain::SmootherTargets&);
+        float expected;
+    };
+
+    const TargetCase cases[] =
+    {
+        { "cutoff floor in Hz",     P::cutoffFloorIndex, 1.0f, [] (const EchoChain::SmootherTargets& t) { return t.cutoffFloorHz; }, 6000.0f },
+        { "dry/wet",                P::dryWetIndex,      0.3f, [] (const EchoChain::SmootherTargets& t) { return t.dryWet; },        0.3f },
+        { "output gain at +6 dB",   P::outLevelIndex,    1.0f, [] (const EchoChain::SmootherTargets& t) { return t.outputGain; },    std::pow (10.0f, 0.3f) },
+        { "output gain at -70 dB",  P::outLevelIndex,    0.0f, [] (const EchoChain::SmootherTargets& t) { return t.outputGain; },    std::pow (10.0f, -3.5f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZentovaAudioProcessor processor;
+        processor.setParameter (c.index, c.value);
+        EXPECT_FLOAT_EQ (c.read (processor.readSmootherTargets()), c.expected) << c.what;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -491,11 +493,12 @@ TEST (PresetRequests, PresetsThatAreNotPlainFilesAreRefusedAtOnce)
             while (! destroyed && juce::Time::getMillisecondCounter() < deadline)
                 corvanteelTest::runMessageLoop (1);
 
+            // The thread still uses p and destroyed: there is no going on, nor
+            // leaving them behind.
             if (! destroyed)
             {
-                ADD_FAILURE() << "the destruction did not end within 10 s";
-                host.detach();
-                return;
+                std::fprintf (stderr, "the destruction did not end within 10 s\n");
+                std::abort();
             }
 
             host.join();
